@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Smp/ISimulator.h"
+#include "Smp/Services/EventId.h"
+
+// The kernel's entry: a new simulator with the containers "Models" and "Services" and the
+// services Logger, TimeKeeper, Scheduler, EventManager, Resolver and LinkRegistry.
+extern "C" Smp::ISimulator* CreateSimulator(Smp::String8 name, Smp::String8 description,
+                                            Smp::IObject* parent);
+
+namespace corvanite {
+namespace kern {
+
+struct LogRecord {
+    std::string sender;  // the sender's path, "" for none
+    std::string message;
+    Smp::Services::LogMessageKind kind;
+};
+
+// Implemented by the kernel's logger, for tests: every message logged since the last clear.
+class ILogRecorder {
+public:
+    virtual ~ILogRecorder() = default;
+    virtual std::vector<LogRecord> GetRecords() const = 0;
+    virtual void ClearRecords() = 0;
+};
+
+}  // namespace kern
+}  // namespace corvanite

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstring>
+#include <vector>
+
+#include "Smp/ICollection.h"
+
+namespace tarnkit {
+
+// An SMP collection over a vector of element pointers, in the order the owner appended them.
+// Null elements are allowed; the name look-up skips them. The elements are not owned.
+template <typename T>
+class Collection : public Smp::ICollection<T> {
+public:
+    using const_iterator = typename Smp::ICollection<T>::const_iterator;
+
+    Collection() = default;
+    Collection(const Collection&) = delete;
+    Collection& operator=(const Collection&) = delete;
+    ~Collection() override = default;
+
+    T* at(Smp::String8 name) const override {
+        for (T* element : elements) {
+            if (element != nullptr && std::strcmp(element->GetName(), name) == 0) {
+                return element;
+            }
+        }
+        return nullptr;
+    }
+    T* at(std::size_t index) const override {
+        return index < elements.size() ? elements[index] : nullptr;
+    }
+    std::size_t size() const override { return elements.size(); }
+    bool empty() const override { return elements.empty(); }
+    const_iterator begin() const override { return const_iterator(this, 0); }
+    const_iterator end() const override { return const_iterator(this, elements.size()); }
+
+    // For the owner only: appends an element at the end.
+    void append(T* element) { elements.push_back(element); }
+
+protected:
+    std::vector<T*> elements;
+};
+
+// The same collection, owning its elements: they are deleted with it, in order.
+template <typename T>
+class OwnedCollection : public Collection<T> {
+public:
+    OwnedCollection() = default;
+    ~OwnedCollection() override {
+        for (T* element : this->elements) {
+            delete element;  // deleting null does nothing
+        }
+    }
+};
+
+}  // namespace tarnkit
