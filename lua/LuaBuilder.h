@@ -1,0 +1,55 @@
+#pragma once
+#include <sol/sol.hpp>
+
+#include "Smp/IComposite.h"
+#include "Smp/ISimulator.h"
+#include "tarnkit/Service.h"
+
+namespace corvanite {
+namespace lua {
+
+// Simple value of the kind from a Lua value, for the initial values of the simulation table.
+// Agrees with the binding's ::anyFromLua except for UInt64 (an SMP object gives its address)
+// and for kind None and kinds above String8 (an empty value, no error).
+Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value);
+
+// The service that assembles a simulation from the simulation table of a Lua script: it loads
+// the packages and creates the components at once, sets initial field values in the Configure
+// phase, and connects fields, links components and schedules entry points in the Connect phase.
+class LuaBuilder : public tarnkit::Service {
+public:
+    LuaBuilder(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
+    ~LuaBuilder() override;
+
+    // Keeps the table (not a copy), loads `libraries`, creates `components`.
+    void setConfiguration(const sol::table& table);
+    // Creates the children that the entry lists in the containers of the composite.
+    void addSubComponents(Smp::IComposite* composite, const sol::table& entry);
+
+    // A component by factory type name, added to the simulator as a service or a model.
+    static Smp::IComponent* simulatorCreateComponent(Smp::ISimulator* simulator,
+                                                     Smp::String8 type, Smp::String8 name,
+                                                     Smp::String8 description);
+    // A component by factory type name, added to the named container of the parent.
+    static Smp::IComponent* componentCreateComponent(Smp::ISimulator* simulator,
+                                                     Smp::IComposite* parent, Smp::String8 type,
+                                                     Smp::String8 container, Smp::String8 name,
+                                                     Smp::String8 description);
+
+    void publish(Smp::IPublication* receiver) override;
+    void configure() override;
+    void connect() override;
+
+    // Connects the objects at paths a and b: a field connection (a is the output side unless
+    // reversed), else a component link from a to b.
+    void connect(Smp::String8 a, Smp::String8 b, bool reversed);
+
+private:
+    void initComponents(Smp::IObject* object, sol::table entry);
+
+    Smp::ISimulator* simulator;
+    sol::table configurationTable;
+};
+
+}  // namespace lua
+}  // namespace corvanite

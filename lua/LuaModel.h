@@ -1,0 +1,73 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sol/sol.hpp>
+
+#include "Smp/IEntryPointPublisher.h"
+#include "Smp/IPublication.h"
+#include "tarnkit/Collection.h"
+#include "tarnkit/EntryPoint.h"
+#include "tarnkit/Model.h"
+
+namespace corvanite {
+namespace lua {
+
+// An SMP model whose behaviour is a Lua script run in a private Lua state. The component name
+// is "name=path/of/script.lua"; the script's global table `model` gives the hooks publish,
+// configure and connect, each called with a model object.
+class LuaModel : public tarnkit::Model, public virtual Smp::IEntryPointPublisher {
+public:
+    // An entry point whose Execute calls a Lua function of the model's script with the model
+    // object: one protected call, no allocation unless it fails.
+    class EntryPoint : public tarnkit::EntryPoint {
+    public:
+        EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
+                   const sol::protected_function& function, sol::reference modelObject);
+        ~EntryPoint() override;
+        void Execute() const override;
+
+    private:
+        sol::protected_function luaFunction;
+        sol::reference modelObject;
+        LuaModel* owner;
+    };
+
+    LuaModel(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
+    ~LuaModel() override;
+
+    // The SMP name of a component name: the text before the first "=", else "LuaModel".
+    static std::string buildName(Smp::String8 name);
+
+    void publish(Smp::IPublication* receiver) override;
+    void configure() override;
+    void connect() override;
+    // Runs the script's hook of that name, if it has one.
+    void call(Smp::String8 name);
+
+    const Smp::EntryPointCollection* GetEntryPoints() const override;
+    Smp::IEntryPoint* GetEntryPoint(Smp::String8 name) const override;
+
+    // Bound to the LuaModel usertype: AddEntryPoint, Publish, and the index and new-index
+    // fallbacks.
+    void addEntryPoint(Smp::String8 name, Smp::String8 description,
+                       sol::protected_function function);
+    void publishFields(sol::table fields);
+    void publishFieldsImpl(sol::table table, bool input, bool output, bool state);
+    sol::lua_value getValue(Smp::String8 name, sol::this_state state);
+    void setValue(Smp::String8 name, sol::object value);
+
+private:
+    sol::table modelTable;
+    sol::state luaState;
+    std::string scriptPath;
+    tarnkit::OwnedCollection<Smp::IEntryPoint> entryPoints;
+    Smp::IPublication* publication = nullptr;
+    // Field storage: blocks that never move and live as long as the model.
+    std::vector<std::unique_ptr<Smp::Int64[]>> integerBlocks;
+    std::vector<std::unique_ptr<Smp::Float64[]>> floatBlocks;
+};
+
+}  // namespace lua
+}  // namespace corvanite

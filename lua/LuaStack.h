@@ -1,0 +1,56 @@
+#pragma once
+// Lua operations for C++ code that owns resources. A Lua error is a longjmp to the nearest
+// protected call; code of ours that holds memory, references or locks never lets one pass
+// through its frame. Every operation here that can raise a Lua error (a metamethod of
+// __index or __len, a failed type check) runs in a protected call confined to a C frame of
+// its own and comes back as a C++ exception (sol::error with the message unchanged, built with
+// sol::detail::direct_error so no prefix is added). Such an exception crosses the kernel's
+// frames like any other and becomes a Lua error again at the binding, where no object of ours
+// is alive.
+#include <string>
+
+#include <lua.hpp>
+#include <sol/sol.hpp>
+
+namespace corvanite {
+namespace lua {
+
+class LuaStack {
+public:
+    // Pushes t[key] / t[i] (metamethods honoured) for the value at `index`.
+    static void getField(lua_State* L, int index, const char* key);
+    static void getIndex(lua_State* L, int index, lua_Integer i);
+    // Pushes #v (metamethods honoured) for the value at `index`.
+    static void length(lua_State* L, int index);
+
+    // Lua's type name of the value, or the __name of a userdata's metatable.
+    static std::string typeName(lua_State* L, int index);
+
+    // The binding's type-check texts:
+    //   "stack index %d, expected %s, received %s"
+    //   "stack index %d, expected %s, received %s: %s %s"
+    static std::string typeError(int index, const std::string& expected,
+                                 const std::string& received);
+    static std::string typeError(int index, const std::string& expected,
+                                 const std::string& received, const std::string& reason,
+                                 const std::string& last);
+
+    // Throw sol::error with the text (no prefix).
+    [[noreturn]] static void raise(const std::string& message);
+    [[noreturn]] static void raiseTypeError(lua_State* L, int index, int reportedIndex,
+                                            const char* expected);
+    // The table check: "value is not a table or a userdata that can behave like one",
+    // "(type check failed in constructor)".
+    [[noreturn]] static void raiseTableError(lua_State* L, int index, int reportedIndex);
+
+    // Checks used by the builder and the model, each raising the text above when it fails.
+    // The string check takes only Lua strings (no number); the table check a table or a full
+    // userdata.
+    static std::string checkString(lua_State* L, int index, int reportedIndex = -1);
+    static void checkTable(lua_State* L, int index, int reportedIndex = -1);
+    // A Lua integer (integer subtype); else the integer-fit error with `expected` "number".
+    static lua_Integer checkInteger(lua_State* L, int index, int reportedIndex = -1);
+};
+
+}  // namespace lua
+}  // namespace corvanite
