@@ -4,13 +4,15 @@
 // through its frame. Every operation here that can raise a Lua error (a metamethod of
 // __index or __len, a failed type check) runs in a protected call confined to a C frame of
 // its own and comes back as a C++ exception (sol::error with the message unchanged, built with
-// sol::detail::direct_error so no prefix is added). Such an exception crosses the kernel's
+// sol::detail::direct_error so no prefix is added: corvanite::lua::LuaError). Such an exception crosses the kernel's
 // frames like any other and becomes a Lua error again at the binding, where no object of ours
 // is alive.
 #include <string>
 
 #include <lua.hpp>
 #include <sol/sol.hpp>
+
+#include "LuaError.h"
 
 namespace corvanite {
 namespace lua {
@@ -35,7 +37,7 @@ public:
                                  const std::string& received, const std::string& reason,
                                  const std::string& last);
 
-    // Throw sol::error with the text (no prefix).
+    // Throw LuaError with the text.
     [[noreturn]] static void raise(const std::string& message);
     [[noreturn]] static void raiseTypeError(lua_State* L, int index, int reportedIndex,
                                             const char* expected);
