@@ -1,0 +1,54 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "HttpRouter.h"
+
+namespace corvanite {
+namespace rest {
+
+class HttpListener;
+
+// A small HTTP/1.1 server: an acceptor and connections on I/O threads, route handlers on a
+// bounded pool of handler threads apart from them. At most 2000 connections, idle
+// connections closed after 60 s, 10 s to send a response; keep-alive and pipelined requests
+// answered in order. A request under no route gets 404; a body above the limit gets 413;
+// malformed HTTP gets 400 and the connection is closed.
+class HttpServer {
+  public:
+    HttpServer();
+    ~HttpServer();  // stop()
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Routes must be registered before start (std::logic_error otherwise).
+    void GET(const std::string& route, HttpHandler handler);
+    void POST(const std::string& route, HttpHandler handler);
+
+    // Listens on (family, host, port): family 2 (AF_INET) or 10 (AF_INET6); host a name or
+    // address (resolved); port 0 picks a free port. Throws std::runtime_error with the reason
+    // when it cannot (host unknown, family unsupported, port taken), std::logic_error when
+    // already started.
+    void start(int family, const std::string& host, unsigned short port);
+    // The bound port; 0 when not started.
+    unsigned short port() const;
+    bool started() const;
+    // Closes the acceptor and every connection and returns when no handler runs any more.
+    // Idempotent; the server may be started again afterwards.
+    void stop();
+    // Default 64 MiB; a request body beyond it gets 413. Takes effect at the next start.
+    void set_body_limit(std::size_t bytes);
+
+    static constexpr std::size_t DefaultBodyLimit = 64u * 1024u * 1024u;
+
+  private:
+    HttpRouter router_;
+    mutable std::mutex mutex_;  // guards bodyLimit_ and listener_
+    std::size_t bodyLimit_ = DefaultBodyLimit;
+    std::unique_ptr<HttpListener> listener_;
+};
+
+}  // namespace rest
+}  // namespace corvanite
