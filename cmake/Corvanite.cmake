@@ -10,3 +10,5 @@ add_library(corvanite_sol2 INTERFACE)
 target_compile_definitions(corvanite_sol2 INTERFACE SOL_ALL_SAFETIES_ON=1)
 target_link_libraries(corvanite_sol2 INTERFACE PkgConfig::LUA)
 add_library(corvanite::sol2 ALIAS corvanite_sol2)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Vinfo.cmake)
