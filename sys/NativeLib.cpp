@@ -1,0 +1,62 @@
+#include "NativeLib.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+
+#include "Logger.h"
+
+namespace corvanite::sys {
+
+namespace {
+
+// Both binding bits together, and no RTLD_GLOBAL: the library's symbols stay its own.
+constexpr int _openMode = RTLD_LAZY | RTLD_NOW;
+
+std::string checkedName(const char* name) {
+    if (name == nullptr) {
+        throw std::logic_error("NativeLib: the library name is null");
+    }
+    return name;
+}
+
+// The loader's error text of this thread, empty when it has none.
+std::string loaderError() {
+    const char* error = dlerror();
+    return error != nullptr ? error : "";
+}
+
+}  // namespace
+
+NativeLib::NativeLib(const char* name) : _name(checkedName(name)), _handle(open(_name)) {}
+
+NativeLib::~NativeLib() {
+    dlclose(_handle);
+}
+
+void* NativeLib::open(const std::string& name) {
+    for (const std::string& file : {name, name + ".so", "lib" + name + ".so"}) {
+        if (void* handle = dlopen(file.c_str(), _openMode)) {
+            return handle;
+        }
+    }
+    const std::string message = "Can't load library " + name + ": " + loaderError();
+    _logger->log("ERROR", message);
+    throw std::runtime_error(message);
+}
+
+const std::string& NativeLib::getName() const {
+    return _name;
+}
+
+void* NativeLib::getEntry(const char* symbol) const {
+    dlerror();  // forget an earlier error, so the text below is about this look-up
+    void* entry = dlsym(_handle, symbol);
+    if (entry == nullptr) {
+        _logger->log("WARNING", "Can't find Symbol " + std::string(symbol) + " from lib " + _name +
+                                    ": " + loaderError());
+    }
+    return entry;
+}
+
+}  // namespace corvanite::sys
