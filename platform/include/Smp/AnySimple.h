@@ -35,6 +35,9 @@ public:
     void SetValue(PrimitiveTypeKind kind, Float32 v);
     void SetValue(PrimitiveTypeKind kind, Float64 v);
     void SetValue(PrimitiveTypeKind kind, String8 v);  // null gives a null text
+    // A number is converted to the kind given (a floating value outside an integer kind's
+    // range is refused); std::invalid_argument for a text with another kind than PTK_String8,
+    // or a number with PTK_None or PTK_String8.
 
     // The value as stored for the kind; reading another member than the kind's gives whatever
     // the union holds.
@@ -57,6 +60,8 @@ public:
     } value;
 
 private:
+    void setNumber(PrimitiveTypeKind kind, const Value& number);
+
     PrimitiveTypeKind type;
     std::string text;  // storage of a String8 value
     bool hasText = false;

@@ -10,8 +10,8 @@ namespace Smp {
 // A 16-byte identifier; its text form is 8-4-4-4-12 lowercase hexadecimal digits.
 class Uuid {
 public:
-    Uuid() noexcept : bytes{} {}
-    explicit Uuid(const std::array<UInt8, 16>& data) noexcept : bytes(data) {}
+    constexpr Uuid() noexcept : bytes{} {}
+    constexpr explicit Uuid(const std::array<UInt8, 16>& data) noexcept : bytes(data) {}
     // Parses the text form (upper or lower case digits); throws std::invalid_argument otherwise.
     explicit Uuid(String8 text);
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,15 @@ public:
 
     // For the owner only: appends an element at the end.
     void append(T* element) { elements.push_back(element); }
+    // For the owner only: takes the first occurrence of an element out; false when absent.
+    bool remove(const T* element) {
+        const auto found = std::find(elements.begin(), elements.end(), element);
+        if (found == elements.end()) {
+            return false;
+        }
+        elements.erase(found);
+        return true;
+    }
 
 protected:
     std::vector<T*> elements;

@@ -8,6 +8,11 @@
 #include "Smp/Services/ILogger.h"
 #include "tarnkit/Object.h"
 
+namespace Smp {
+class ISimpleField;
+class ISimpleArrayField;
+}  // namespace Smp
+
 namespace tarnkit {
 
 // The kit's component: the SMP state machine of one component and the hooks that derived
@@ -38,6 +43,8 @@ public:
     void SetSimpleArrayValue(Smp::String8 fullName, Smp::UInt64 index,
                              const Smp::AnySimple& value) override;
     // Throw std::invalid_argument when the component is no composite or has no such container.
+    // RemoveChild takes the child out without deleting it (the caller owns it again) and
+    // throws std::invalid_argument when the container does not hold it.
     void AddChild(Smp::String8 containerName, Smp::IComponent* child) override;
     void RemoveChild(Smp::String8 containerName, Smp::IComponent* child) override;
     Smp::Bool IsChildInCollection(Smp::String8 containerName,
@@ -60,6 +67,15 @@ protected:
     Smp::Services::ILinkRegistry* getLinkRegistry() const;
 
 private:
+    // Throws std::logic_error naming the operation unless the state is one of the two.
+    void requireState(const char* operation, Smp::ComponentStateKind first,
+                      Smp::ComponentStateKind second) const;
+    // The field of that name, or std::invalid_argument (std::out_of_range for the index).
+    Smp::ISimpleField* simpleField(Smp::String8 fullName) const;
+    Smp::ISimpleArrayField* simpleArrayField(Smp::String8 fullName, Smp::UInt64 index) const;
+    // The composite's container of that name, or std::invalid_argument.
+    Smp::IContainer* childContainer(Smp::String8 containerName) const;
+
     std::atomic<Smp::ComponentStateKind> state;
     Smp::IPublication* publication = nullptr;
     Smp::Services::ILogger* logger = nullptr;

@@ -1,0 +1,1 @@
+// This library exports nothing; programs link it for its place in the load order only.

@@ -1,0 +1,25 @@
+#include "tarnkit/Composite.h"
+
+#include <memory>
+
+namespace tarnkit {
+
+Composite::Composite() = default;
+
+Composite::~Composite() = default;
+
+const Smp::ContainerCollection* Composite::GetContainers() const {
+    return &containers;
+}
+
+Smp::IContainer* Composite::GetContainer(Smp::String8 name) const {
+    return name != nullptr ? containers.at(name) : nullptr;
+}
+
+Container* Composite::AddContainer(Smp::String8 name, Smp::String8 description) {
+    auto container = std::make_unique<Container>(name, description, this);
+    containers.append(container.get());
+    return container.release();
+}
+
+}  // namespace tarnkit

@@ -1,0 +1,9 @@
+#include "tarnkit/EntryPointPublisher.h"
+
+namespace tarnkit {
+
+EntryPointPublisher::EntryPointPublisher() = default;
+
+EntryPointPublisher::~EntryPointPublisher() = default;
+
+}  // namespace tarnkit

@@ -1,0 +1,76 @@
+#include "Smp/Uuid.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace Smp {
+
+namespace {
+
+constexpr std::size_t textLength = 36;
+
+bool isDash(std::size_t position) {
+    return position == 8 || position == 13 || position == 18 || position == 23;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+[[noreturn]] void badText(String8 text) {
+    throw std::invalid_argument(std::string("invalid uuid text '") + (text ? text : "null") +
+                                "': expected 8-4-4-4-12 hexadecimal digits");
+}
+
+}  // namespace
+
+Uuid::Uuid(String8 text) : bytes{} {
+    if (text == nullptr || std::strlen(text) != textLength) {
+        badText(text);
+    }
+    std::size_t byte = 0;
+    for (std::size_t position = 0; position < textLength; ++position) {
+        if (isDash(position)) {
+            if (text[position] != '-') {
+                badText(text);
+            }
+            continue;
+        }
+        const int high = hexDigit(text[position]);
+        const int low = hexDigit(text[position + 1]);
+        if (high < 0 || low < 0) {
+            badText(text);
+        }
+        bytes[byte++] = static_cast<UInt8>(high * 16 + low);
+        ++position;
+    }
+}
+
+std::string Uuid::toString() const {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(textLength);
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+        if (byte == 4 || byte == 6 || byte == 8 || byte == 10) {
+            text += '-';
+        }
+        text += digits[bytes[byte] >> 4];
+        text += digits[bytes[byte] & 0x0f];
+    }
+    return text;
+}
+
+std::ostream& operator<<(std::ostream& os, const Uuid& uuid) {
+    return os << uuid.toString();
+}
+
+}  // namespace Smp
