@@ -1,9 +1,8 @@
 #pragma once
 #include <memory>
+#include <sol/sol.hpp>
 #include <string>
 #include <vector>
-
-#include <sol/sol.hpp>
 
 #include "Smp/IEntryPointPublisher.h"
 #include "Smp/IPublication.h"
@@ -18,17 +17,17 @@ namespace lua {
 // is "name=path/of/script.lua"; the script's global table `model` gives the hooks publish,
 // configure and connect, each called with a model object.
 class LuaModel : public tarnkit::Model, public virtual Smp::IEntryPointPublisher {
-public:
+  public:
     // An entry point whose Execute calls a Lua function of the model's script with the model
     // object: one protected call, no allocation unless it fails.
     class EntryPoint : public tarnkit::EntryPoint {
-    public:
+      public:
         EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
                    const sol::protected_function& function, sol::reference modelObject);
         ~EntryPoint() override;
         void Execute() const override;
 
-    private:
+      private:
         sol::protected_function luaFunction;
         sol::reference modelObject;
         LuaModel* owner;
@@ -58,9 +57,32 @@ public:
     sol::lua_value getValue(Smp::String8 name, sol::this_state state);
     void setValue(Smp::String8 name, sol::object value);
 
-private:
+  private:
+    // Releases a table reference when destroyed: declared between the state and the entry
+    // points, it lets modelTable go after the entry points and before the state closes.
+    class TableRelease {
+      public:
+        explicit TableRelease(sol::table& table) : table(table) {}
+        TableRelease(const TableRelease&) = delete;
+        TableRelease& operator=(const TableRelease&) = delete;
+        ~TableRelease() { table.reset(); }
+
+      private:
+        sol::table& table;
+    };
+
+    // The script path of a component name: the text after the first "=", else "".
+    static std::string scriptPathOf(Smp::String8 name);
+    // The script's global `model`, a table or userdata; else the binding's panic path.
+    sol::table readModelTable();
+    void publishEntry(lua_State* L, Smp::String8 name, int valueIndex, bool input, bool output,
+                      bool state);
+    Smp::ISimulator* findSimulator() const;
+    void logError(const Smp::IObject* sender, const std::string& text) const;
+
     sol::table modelTable;
     sol::state luaState;
+    TableRelease modelTableRelease{modelTable};
     std::string scriptPath;
     tarnkit::OwnedCollection<Smp::IEntryPoint> entryPoints;
     Smp::IPublication* publication = nullptr;

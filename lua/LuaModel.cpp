@@ -1,0 +1,441 @@
+#include "LuaModel.h"
+
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include "LuaStack.h"
+#include "Smp/ISimulator.h"
+#include "Smp/Services/ILogger.h"
+#include "SolHandlers.h"
+
+namespace corvanite {
+namespace lua {
+
+namespace {
+
+// The sub-tables of Publish and the flags (input, output, state) each one sets.
+struct FieldTable {
+    const char* key;
+    bool input;
+    bool output;
+    bool state;
+};
+constexpr FieldTable kFieldTables[] = {
+    {"input", true, false, false},
+    {"output", false, true, false},
+    {"state", false, false, true},
+};
+
+constexpr const char* kNotTable = "value is not a table or a userdata that can behave like one";
+constexpr const char* kInConstructor = "(type check failed in constructor)";
+
+// Puts the Lua stack back to where it was when the scope began, on every way out.
+class StackRestore {
+  public:
+    explicit StackRestore(lua_State* L) : L(L), top(lua_gettop(L)) {}
+    StackRestore(const StackRestore&) = delete;
+    StackRestore& operator=(const StackRestore&) = delete;
+    ~StackRestore() { lua_settop(L, top); }
+
+  private:
+    lua_State* L;
+    int top;
+};
+
+// The binding's panic path, taken without raising a Lua error: the panic handler writes its
+// line and throws sol::error("lua: error: " + message).
+[[noreturn]] void panic(lua_State* L, const std::string& message) {
+    lua_pushlstring(L, message.data(), message.size());
+    SolHandlers::panic(L);
+    throw sol::error(message);  // not reached: the handler always throws
+}
+
+// Any Lua number (no string conversion); else the number type error.
+lua_Number checkNumber(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TNUMBER) {
+        LuaStack::raise(LuaStack::typeError(-1, "number", LuaStack::typeName(L, index),
+                                            "not a numeric type", ""));
+    }
+    return lua_tonumber(L, index);
+}
+
+bool checkBoolean(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TBOOLEAN) {
+        LuaStack::raise(LuaStack::typeError(-1, "boolean", LuaStack::typeName(L, index)));
+    }
+    return lua_toboolean(L, index) != 0;
+}
+
+// Why the value at `index` cannot be called, or null when it can (a function, or a table or
+// userdata whose metatable has __call). Reads the metatable raw, so nothing here can fail.
+const char* notCallableReason(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TFUNCTION) {
+        return nullptr;
+    }
+    if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
+        return "must be a function or table or a userdata";
+    }
+    if (lua_getmetatable(L, index) == 0) {
+        return "value is not a function and does not have overriden metatable";
+    }
+    lua_pushliteral(L, "__call");
+    const bool hasCall = lua_rawget(L, -2) != LUA_TNIL;
+    lua_pop(L, 2);
+    return hasCall ? nullptr
+                   : "value's metatable does not have __call overridden in metatable, cannot "
+                     "call this type";
+}
+
+// The message handler's text of a failed protected call.
+std::string errorText(const sol::protected_function_result& result) {
+    size_t size = 0;
+    const char* text = lua_tolstring(result.lua_state(), result.stack_index(), &size);
+    return text != nullptr ? std::string(text, size) : std::string();
+}
+
+// The low bits of a Lua integer as the field's integer type (two's complement wrap).
+template <typename T>
+T lowBits(lua_Integer value) {
+    return static_cast<T>(static_cast<std::uint64_t>(value));
+}
+
+Smp::Int64 readInteger(lua_State* L, int index) {
+    return LuaStack::checkInteger(L, index);
+}
+
+Smp::Float64 readFloat(lua_State* L, int index) {
+    return checkNumber(L, index);
+}
+
+// A block of `count` elements read from Lua: a scalar from the first value, an array from
+// value[1] .. value[count], each through `read`, which raises for a wrong element.
+template <typename T>
+std::unique_ptr<T[]> readBlock(lua_State* L, int valueIndex, int firstIndex, lua_Integer count,
+                               T (*read)(lua_State*, int)) {
+    std::unique_ptr<T[]> block(new T[static_cast<std::size_t>(count)]());
+    if (count == 1) {
+        block[0] = read(L, firstIndex);
+        return block;
+    }
+    for (lua_Integer i = 1; i <= count; ++i) {
+        StackRestore restore(L);
+        LuaStack::getIndex(L, valueIndex, i);
+        block[static_cast<std::size_t>(i - 1)] = read(L, -1);
+    }
+    return block;
+}
+
+// Publishes a block: one element as a scalar field, more as an array of `kind`; description
+// "" and visible to all.
+template <typename T>
+void publishBlock(Smp::IPublication* publication, Smp::String8 name, T* block, lua_Integer count,
+                  Smp::PrimitiveTypeKind kind, bool input, bool output, bool state) {
+    if (count == 1) {
+        publication->PublishField(name, "", block, Smp::ViewKind::VK_All, state, input, output);
+    } else {
+        publication->PublishArray(name, "", count, block, kind, Smp::ViewKind::VK_All, state, input,
+                                  output);
+    }
+}
+
+// Converts the Lua value at `index` by the kind of `target` and stores it there; raises the
+// type error of that kind before touching `target`. Kinds that Publish never makes keep their
+// value.
+void convertInto(Smp::AnySimple& target, lua_State* L, int index) {
+    using Kind = Smp::PrimitiveTypeKind;
+    const Kind kind = target.GetType();
+    switch (kind) {
+        case Kind::PTK_Bool:
+            target.SetValue(kind, static_cast<Smp::Bool>(checkBoolean(L, index)));
+            return;
+        case Kind::PTK_Int8:
+            target.SetValue(kind, lowBits<Smp::Int8>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_UInt8:
+            target.SetValue(kind, lowBits<Smp::UInt8>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_Int16:
+            target.SetValue(kind, lowBits<Smp::Int16>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_UInt16:
+            target.SetValue(kind, lowBits<Smp::UInt16>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_Int32:
+            target.SetValue(kind, lowBits<Smp::Int32>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_UInt32:
+            target.SetValue(kind, lowBits<Smp::UInt32>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_Int64:
+            target.SetValue(kind, static_cast<Smp::Int64>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_UInt64:
+            target.SetValue(kind, lowBits<Smp::UInt64>(LuaStack::checkInteger(L, index)));
+            return;
+        case Kind::PTK_Float32:
+            target.SetValue(kind, static_cast<Smp::Float32>(checkNumber(L, index)));
+            return;
+        case Kind::PTK_Float64:
+            target.SetValue(kind, static_cast<Smp::Float64>(checkNumber(L, index)));
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+LuaModel::EntryPoint::EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
+                                 const sol::protected_function& function,
+                                 sol::reference modelObject)
+    : tarnkit::EntryPoint(name, description, owner),
+      // Referenced from the model's main thread: the caller may run in a coroutine that the
+      // collector frees long before the entry point is executed.
+      luaFunction(owner->luaState.lua_state(), function),
+      modelObject(std::move(modelObject)),
+      owner(owner) {}
+
+// Members go in reverse order: the model object, then the handler, then the function.
+LuaModel::EntryPoint::~EntryPoint() = default;
+
+void LuaModel::EntryPoint::Execute() const {
+    const sol::protected_function_result result = luaFunction(modelObject);
+    if (!result.valid()) {
+        owner->logError(this, errorText(result));
+    }
+}
+
+LuaModel::LuaModel(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
+    : tarnkit::Model(buildName(name).c_str(), description, parent),
+      luaState(&SolHandlers::panic),
+      scriptPath(scriptPathOf(name)) {
+    SolHandlers::install(luaState.lua_state());
+    luaState.open_libraries(sol::lib::base, sol::lib::package, sol::lib::string, sol::lib::os,
+                            sol::lib::math, sol::lib::table, sol::lib::debug);
+    luaState.safe_script_file(scriptPath, &SolHandlers::scriptError);
+    luaState.safe_script("Smp=require 'corvanite_lua'", &SolHandlers::scriptError);
+    modelTable = readModelTable();
+}
+
+// The entry points go first (they reference the state), then modelTable (released by
+// modelTableRelease), then the state closes.
+LuaModel::~LuaModel() = default;
+
+std::string LuaModel::buildName(Smp::String8 name) {
+    const std::string text = name != nullptr ? name : "";
+    const std::size_t separator = text.find('=');
+    return separator == std::string::npos ? std::string("LuaModel") : text.substr(0, separator);
+}
+
+std::string LuaModel::scriptPathOf(Smp::String8 name) {
+    const std::string text = name != nullptr ? name : "";
+    const std::size_t separator = text.find('=');
+    return separator == std::string::npos ? std::string() : text.substr(separator + 1);
+}
+
+sol::table LuaModel::readModelTable() {
+    lua_State* L = luaState.lua_state();
+    std::string failure;
+    {
+        StackRestore restore(L);
+        lua_pushglobaltable(L);
+        LuaStack::getField(L, -1, "model");
+        if (lua_type(L, -1) == LUA_TTABLE || lua_type(L, -1) == LUA_TUSERDATA) {
+            return sol::table(L, -1);
+        }
+        failure =
+            LuaStack::typeError(-1, "table", LuaStack::typeName(L, -1), kNotTable, kInConstructor);
+    }
+    panic(L, failure);
+}
+
+void LuaModel::publish(Smp::IPublication* receiver) {
+    publication = receiver;
+    call("publish");
+}
+
+void LuaModel::configure() {
+    call("configure");
+}
+
+void LuaModel::connect() {
+    call("connect");
+}
+
+void LuaModel::call(Smp::String8 name) {
+    lua_State* L = luaState.lua_state();
+    std::string refusal;
+    {
+        StackRestore restore(L);
+        modelTable.push(L);
+        LuaStack::getField(L, -1, name);
+        if (lua_isnil(L, -1)) {
+            return;
+        }
+        const char* reason = notCallableReason(L, -1);
+        if (reason == nullptr) {
+            const sol::protected_function hook(L, -1);
+            const sol::protected_function_result result = hook(sol::make_object(L, this));
+            if (!result.valid()) {
+                logError(this, errorText(result));
+            }
+            return;
+        }
+        refusal =
+            LuaStack::typeError(-1, "function", LuaStack::typeName(L, -1), reason, kInConstructor);
+    }
+    panic(L, refusal);
+}
+
+const Smp::EntryPointCollection* LuaModel::GetEntryPoints() const {
+    return &entryPoints;
+}
+
+Smp::IEntryPoint* LuaModel::GetEntryPoint(Smp::String8 name) const {
+    return name != nullptr ? entryPoints.at(name) : nullptr;
+}
+
+void LuaModel::addEntryPoint(Smp::String8 name, Smp::String8 description,
+                             sol::protected_function function) {
+    lua_State* L = luaState.lua_state();
+    entryPoints.append(
+        new EntryPoint(name, description, this, function, sol::make_reference(L, this)));
+}
+
+void LuaModel::publishFields(sol::table fields) {
+    if (publication == nullptr) {
+        LuaStack::raise("Publish: the model has no publication receiver before its Publish phase");
+    }
+    lua_State* L = fields.lua_state();
+    StackRestore restore(L);
+    fields.push(L);
+    const int fieldsIndex = lua_gettop(L);
+    for (const FieldTable& sub : kFieldTables) {
+        LuaStack::getField(L, fieldsIndex, sub.key);
+        if (!lua_isnil(L, -1)) {
+            LuaStack::checkTable(L, -1);
+            publishFieldsImpl(sol::table(L, -1), sub.input, sub.output, sub.state);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void LuaModel::publishFieldsImpl(sol::table table, bool input, bool output, bool state) {
+    lua_State* L = table.lua_state();
+    StackRestore restore(L);
+    table.push(L);
+    const int tableIndex = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, tableIndex) != 0) {
+        const std::string name = LuaStack::checkString(L, -2);
+        publishEntry(L, name.c_str(), lua_gettop(L), input, output, state);
+        lua_pop(L, 1);
+    }
+}
+
+// Publishes one entry of a field table: the value at `valueIndex`, a number or a table of
+// numbers whose first element decides the kind. Other values are skipped.
+void LuaModel::publishEntry(lua_State* L, Smp::String8 name, int valueIndex, bool input,
+                            bool output, bool state) {
+    StackRestore restore(L);
+    lua_Integer count = 1;
+    int firstIndex = valueIndex;
+    const int valueType = lua_type(L, valueIndex);
+    if (valueType == LUA_TTABLE || valueType == LUA_TUSERDATA) {
+        LuaStack::getIndex(L, valueIndex, 1);
+        firstIndex = lua_gettop(L);
+        LuaStack::length(L, valueIndex);
+        count = LuaStack::checkInteger(L, -1);
+    }
+    // A length below one (only a __len metamethod gives one) has no element to publish.
+    if (lua_type(L, firstIndex) != LUA_TNUMBER || count < 1) {
+        return;
+    }
+    if (lua_isinteger(L, firstIndex)) {
+        integerBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &readInteger));
+        publishBlock(publication, name, integerBlocks.back().get(), count,
+                     Smp::PrimitiveTypeKind::PTK_Int64, input, output, state);
+    } else {
+        floatBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &readFloat));
+        publishBlock(publication, name, floatBlocks.back().get(), count,
+                     Smp::PrimitiveTypeKind::PTK_Float64, input, output, state);
+    }
+}
+
+sol::lua_value LuaModel::getValue(Smp::String8 name, sol::this_state state) {
+    const Smp::AnySimple value = GetSimpleValue(name);
+    const Smp::AnySimple::Value& v = value.value;
+    switch (value.GetType()) {
+        case Smp::PrimitiveTypeKind::PTK_Bool:
+            return sol::lua_value(state, v.boolValue);
+        case Smp::PrimitiveTypeKind::PTK_Int8:
+            return sol::lua_value(state, static_cast<lua_Integer>(v.int8Value));
+        case Smp::PrimitiveTypeKind::PTK_UInt8:
+            return sol::lua_value(state, static_cast<lua_Integer>(v.uint8Value));
+        case Smp::PrimitiveTypeKind::PTK_Int16:
+            return sol::lua_value(state, static_cast<lua_Integer>(v.int16Value));
+        case Smp::PrimitiveTypeKind::PTK_UInt16:
+            return sol::lua_value(state, static_cast<lua_Integer>(v.uint16Value));
+        case Smp::PrimitiveTypeKind::PTK_Int32:
+            return sol::lua_value(state, static_cast<lua_Integer>(v.int32Value));
+        case Smp::PrimitiveTypeKind::PTK_UInt32:
+            return sol::lua_value(state, static_cast<lua_Integer>(v.uint32Value));
+        case Smp::PrimitiveTypeKind::PTK_Int64:
+            return sol::lua_value(state, static_cast<lua_Integer>(v.int64Value));
+        case Smp::PrimitiveTypeKind::PTK_UInt64:
+            if (v.uint64Value > static_cast<Smp::UInt64>(std::numeric_limits<lua_Integer>::max())) {
+                throw sol::error(sol::detail::direct_error,
+                                 "integer value will be misrepresented in lua");
+            }
+            return sol::lua_value(state, static_cast<lua_Integer>(v.uint64Value));
+        case Smp::PrimitiveTypeKind::PTK_Float32:
+            return sol::lua_value(state, static_cast<lua_Number>(v.float32Value));
+        case Smp::PrimitiveTypeKind::PTK_Float64:
+            return sol::lua_value(state, static_cast<lua_Number>(v.float64Value));
+        default:
+            return sol::lua_value(state, static_cast<lua_Integer>(0));
+    }
+}
+
+void LuaModel::setValue(Smp::String8 name, sol::object value) {
+    Smp::AnySimple current = GetSimpleValue(name);
+    lua_State* L = value.lua_state();
+    {
+        StackRestore restore(L);
+        value.push(L);
+        convertInto(current, L, lua_gettop(L));
+    }
+    SetSimpleValue(name, current);
+}
+
+// The simulator that receives the model's errors: the one given to Connect, else the first
+// simulator up the parent chain (Publish and Configure run before Connect).
+Smp::ISimulator* LuaModel::findSimulator() const {
+    if (Smp::ISimulator* simulator = getSimulator()) {
+        return simulator;
+    }
+    for (Smp::IObject* object = GetParent(); object != nullptr; object = object->GetParent()) {
+        if (auto* simulator = dynamic_cast<Smp::ISimulator*>(object)) {
+            return simulator;
+        }
+    }
+    return nullptr;
+}
+
+// Logs a failed hook or entry point with the kind error; without a simulator or logger the
+// text goes to standard error rather than being lost.
+void LuaModel::logError(const Smp::IObject* sender, const std::string& text) const {
+    Smp::ISimulator* simulator = findSimulator();
+    Smp::Services::ILogger* logger = simulator != nullptr ? simulator->GetLogger() : nullptr;
+    if (logger != nullptr) {
+        logger->Log(sender, text.c_str(), Smp::Services::ILogger::LMK_Error);
+    } else {
+        std::cerr << text << std::endl;
+    }
+}
+
+}  // namespace lua
+}  // namespace corvanite
