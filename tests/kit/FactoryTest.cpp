@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "Fakes.h"
+#include "tarnkit/Factory.h"
+#include "tarnkit/Model.h"
+#include "tarnkit/Package.h"
+
+namespace testns {
+
+// A component that counts its instances.
+class Widget : public tarnkit::Model {
+  public:
+    Widget(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
+        : Model(name, description, parent) {
+        ++alive;
+    }
+    ~Widget() override { --alive; }
+
+    static int alive;
+};
+int Widget::alive = 0;
+
+// A component whose constructor always throws; it counts its allocations.
+class Faulty : public tarnkit::Model {
+  public:
+    Faulty(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
+        : Model(name, description, parent) {
+        throw std::runtime_error("Faulty cannot be built");
+    }
+
+    static void* operator new(std::size_t size) {
+        ++allocated;
+        return ::operator new(size);
+    }
+    static void operator delete(void* p) noexcept {
+        ++released;
+        ::operator delete(p);
+    }
+
+    static int allocated;
+    static int released;
+};
+int Faulty::allocated = 0;
+int Faulty::released = 0;
+
+}  // namespace testns
+
+namespace {
+
+// A package's registration, as its Init unit holds it.
+tarnkit::CreateFactoryFns createFactoryFns;
+tarnkit::Factories factories;
+const tarnkit::Registration<testns::Widget> static_add_Widget(createFactoryFns);
+
+class FactoryTest : public ::testing::Test {
+  protected:
+    void TearDown() override { tarnkit::finalisePackage(factories); }
+
+    kittest::FakeSimulator simulator;
+};
+
+TEST_F(FactoryTest, DescribesItsClass) {
+    tarnkit::Factory<testns::Widget> factory("Widget", &simulator);
+    EXPECT_STREQ(factory.GetTypeName(), "testns::Widget");
+    EXPECT_STREQ(factory.GetName(), "Widget");
+    EXPECT_STREQ(factory.GetDescription(), "Widget");
+    EXPECT_EQ(factory.GetUuid(), tarnkit::Utils::GenerateUuid("Widget"));
+    EXPECT_EQ(factory.GetParent(), &simulator);
+}
+
+TEST_F(FactoryTest, CreateInstancePassesNameDescriptionAndParent) {
+    tarnkit::Factory<testns::Widget> factory("Widget", &simulator);
+    Smp::IComponent* withParent = factory.CreateInstance("w1", "first widget", &simulator);
+    Smp::IComponent* withoutParent = factory.CreateInstance("w2", "second widget", nullptr);
+    EXPECT_STREQ(withParent->GetName(), "w1");
+    EXPECT_STREQ(withParent->GetDescription(), "first widget");
+    EXPECT_EQ(withParent->GetParent(), &simulator);
+    EXPECT_EQ(withoutParent->GetParent(), nullptr);
+    EXPECT_EQ(testns::Widget::alive, 2);
+    factory.DeleteInstance(withParent);
+    factory.DeleteInstance(withoutParent);
+    factory.DeleteInstance(nullptr);
+    EXPECT_EQ(testns::Widget::alive, 0);
+}
+
+TEST_F(FactoryTest, ThrowingConstructorReleasesMemoryAndPropagates) {
+    tarnkit::Factory<testns::Faulty> factory("Faulty", nullptr);
+    EXPECT_THROW(factory.CreateInstance("f", "", nullptr), std::runtime_error);
+    EXPECT_EQ(testns::Faulty::allocated, 1);
+    EXPECT_EQ(testns::Faulty::released, 1);
+}
+
+TEST_F(FactoryTest, InitialiseRegistersOneFactoryPerCall) {
+    ASSERT_EQ(createFactoryFns.size(), 1u);
+    EXPECT_TRUE(tarnkit::initialisePackage(createFactoryFns, factories, &simulator));
+    EXPECT_TRUE(tarnkit::initialisePackage(createFactoryFns, factories, &simulator));
+    const Smp::FactoryCollection* registered = simulator.GetFactories();
+    ASSERT_EQ(registered->size(), 2u);
+    ASSERT_EQ(factories.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        Smp::IFactory* factory = registered->at(i);
+        EXPECT_EQ(factory, factories[i].get());
+        EXPECT_STREQ(factory->GetTypeName(), "testns::Widget");
+        EXPECT_STREQ(factory->GetName(), "Widget");
+        EXPECT_EQ(factory->GetUuid(), tarnkit::Utils::GenerateUuid("Widget"));
+        EXPECT_EQ(factory->GetParent(), &simulator);
+    }
+    EXPECT_TRUE(tarnkit::finalisePackage(factories));
+    EXPECT_TRUE(factories.empty());
+    EXPECT_EQ(createFactoryFns.size(), 1u);  // a later Initialise works again
+}
+
+TEST_F(FactoryTest, FinaliseBeforeInitialiseAndNullSimulator) {
+    EXPECT_TRUE(tarnkit::finalisePackage(factories));
+    EXPECT_FALSE(tarnkit::initialisePackage(createFactoryFns, factories, nullptr));
+    EXPECT_TRUE(factories.empty());
+    EXPECT_TRUE(tarnkit::finalisePackage(factories));
+}
+
+TEST(DemangledTypeName, FallsBackToTheInput) {
+    EXPECT_EQ(tarnkit::Utils::DemangledTypeName(typeid(testns::Widget).name()), "testns::Widget");
+    EXPECT_EQ(tarnkit::Utils::DemangledTypeName("not a mangled name"), "not a mangled name");
+    EXPECT_EQ(tarnkit::Utils::DemangledTypeName(nullptr), "");
+}
+
+}  // namespace
