@@ -1,0 +1,37 @@
+#pragma once
+#include <lua.hpp>
+#include <memory>
+
+#include "DLib.h"
+#include "Smp/ISimulator.h"
+
+namespace corvanite {
+namespace lua {
+
+// Keeps a simulator made by CreateSimulator, and the kernel library that made it, for as long as
+// the Lua state that its builder references. The owner is a userdata held by the state's
+// registry; its __gc, run at the latest when the state closes and while the state is still
+// valid, deletes the simulator and then closes the library.
+class SimulatorOwner {
+  public:
+    // Hands both to a new owner in the state. On failure, deletes the simulator, closes the
+    // library and throws std::runtime_error. Raises no Lua error.
+    static void adopt(lua_State* L, Smp::ISimulator* simulator, std::unique_ptr<sys::DLib> library);
+
+    SimulatorOwner() noexcept = default;
+    ~SimulatorOwner();
+    SimulatorOwner(const SimulatorOwner&) = delete;
+    SimulatorOwner& operator=(const SimulatorOwner&) = delete;
+
+  private:
+    // Protected body: pushes a new empty owner, referenced from the registry.
+    static int create(lua_State* L);
+    // __gc of the owner.
+    static int collect(lua_State* L);
+
+    Smp::ISimulator* simulator = nullptr;
+    std::unique_ptr<sys::DLib> library;
+};
+
+}  // namespace lua
+}  // namespace corvanite
