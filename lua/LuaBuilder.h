@@ -47,6 +47,18 @@ public:
 private:
     void initComponents(Smp::IObject* object, sol::table entry);
 
+    // The simulator, the Lua state of the kept table, and the logger for schedule lines; each
+    // throws std::runtime_error when the builder lacks what it needs.
+    Smp::ISimulator* requireSimulator() const;
+    lua_State* tableState() const;
+    Smp::Services::ILogger* phaseLogger() const;
+    // Creates the children listed in the containers of the entry at `entry` on L's stack.
+    void addChildren(lua_State* L, Smp::IComposite* composite, int entry);
+    // Schedules the entry point of one `schedule` pair (stack positions of key and entry).
+    void scheduleEntry(lua_State* L, int key, int entry, Smp::Services::IScheduler* scheduler,
+                       Smp::Services::IResolver* resolver,
+                       Smp::Services::IEventManager* eventManager);
+
     Smp::ISimulator* simulator;
     sol::table configurationTable;
 };

@@ -24,6 +24,9 @@ public:
     static void getIndex(lua_State* L, int index, lua_Integer i);
     // Pushes #v (metamethods honoured) for the value at `index`.
     static void length(lua_State* L, int index);
+    // lua_next for the table at `index`: pops the key on top, pushes the next key and value and
+    // gives true, or pushes nothing at the end and gives false.
+    static bool next(lua_State* L, int index);
 
     // Lua's type name of the value, or the __name of a userdata's metatable.
     static std::string typeName(lua_State* L, int index);

@@ -1,0 +1,157 @@
+#include "LuaStack.h"
+
+namespace corvanite {
+namespace lua {
+
+namespace {
+
+const char* const _tableReason = "value is not a table or a userdata that can behave like one";
+const char* const _tableLast = "(type check failed in constructor)";
+const char* const _integerReason =
+    "not a numeric type that fits exactly an integer (number maybe has significant decimals)";
+
+// Room for `n` more values, or a LuaError; lua_checkstack itself never raises.
+void reserve(lua_State* L, int n) {
+    if (!lua_checkstack(L, n)) {
+        LuaStack::raise("not enough space left on Lua stack");
+    }
+}
+
+// The bodies of the protected calls. Each runs on a fresh C frame that holds nothing of ours,
+// so a Lua error raised inside only unwinds Lua's own frames.
+int protectedGetField(lua_State* L) {
+    lua_getfield(L, 1, static_cast<const char*>(lua_touserdata(L, 2)));
+    return 1;
+}
+
+int protectedGetIndex(lua_State* L) {
+    lua_geti(L, 1, lua_tointeger(L, 2));
+    return 1;
+}
+
+int protectedLength(lua_State* L) {
+    lua_len(L, 1);
+    return 1;
+}
+
+int protectedNext(lua_State* L) {
+    return lua_next(L, 1) ? 2 : 0;
+}
+
+int protectedMetaName(lua_State* L) {
+    luaL_getmetafield(L, 1, "__name");
+    return 1;
+}
+
+// Calls the body pushed below its `nargs` arguments; leaves its results on the stack, or pops
+// the error and throws its text as LuaError.
+void protectedCall(lua_State* L, int nargs, int nresults = 1) {
+    if (lua_pcall(L, nargs, nresults, 0) == LUA_OK) {
+        return;
+    }
+    size_t size = 0;
+    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &size) : nullptr;
+    std::string message =
+        text != nullptr ? std::string(text, size)
+                        : std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
+    lua_pop(L, 1);
+    LuaStack::raise(message);
+}
+
+// Pushes the body and a copy of the value at `index`, ready for the body's own argument.
+void pushCall(lua_State* L, lua_CFunction body, int index) {
+    index = lua_absindex(L, index);
+    reserve(L, 3);
+    lua_pushcfunction(L, body);
+    lua_pushvalue(L, index);
+}
+
+}  // namespace
+
+void LuaStack::getField(lua_State* L, int index, const char* key) {
+    pushCall(L, protectedGetField, index);
+    // A light userdata carries the key: pushing a string could itself fail outside protection.
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    protectedCall(L, 2);
+}
+
+void LuaStack::getIndex(lua_State* L, int index, lua_Integer i) {
+    pushCall(L, protectedGetIndex, index);
+    lua_pushinteger(L, i);
+    protectedCall(L, 2);
+}
+
+void LuaStack::length(lua_State* L, int index) {
+    pushCall(L, protectedLength, index);
+    protectedCall(L, 1);
+}
+
+bool LuaStack::next(lua_State* L, int index) {
+    pushCall(L, protectedNext, index);
+    // Move the key above the copied table: body, table, key.
+    lua_rotate(L, -3, -1);
+    int base = lua_gettop(L) - 3;
+    protectedCall(L, 2, LUA_MULTRET);
+    return lua_gettop(L) > base;
+}
+
+std::string LuaStack::typeName(lua_State* L, int index) {
+    int type = lua_type(L, index);
+    if (type != LUA_TUSERDATA) {
+        return lua_typename(L, type);
+    }
+    pushCall(L, protectedMetaName, index);
+    protectedCall(L, 1);
+    std::string name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : lua_typename(L, type);
+    lua_pop(L, 1);
+    return name;
+}
+
+std::string LuaStack::typeError(int index, const std::string& expected,
+                                const std::string& received) {
+    return "stack index " + std::to_string(index) + ", expected " + expected + ", received " +
+           received;
+}
+
+std::string LuaStack::typeError(int index, const std::string& expected, const std::string& received,
+                                const std::string& reason, const std::string& last) {
+    return typeError(index, expected, received) + ": " + reason + " " + last;
+}
+
+void LuaStack::raise(const std::string& message) {
+    throw LuaError(message);
+}
+
+void LuaStack::raiseTypeError(lua_State* L, int index, int reportedIndex, const char* expected) {
+    raise(typeError(reportedIndex, expected, typeName(L, index)));
+}
+
+void LuaStack::raiseTableError(lua_State* L, int index, int reportedIndex) {
+    raise(typeError(reportedIndex, "table", typeName(L, index), _tableReason, _tableLast));
+}
+
+std::string LuaStack::checkString(lua_State* L, int index, int reportedIndex) {
+    if (lua_type(L, index) != LUA_TSTRING) {
+        raiseTypeError(L, index, reportedIndex, "string");
+    }
+    size_t size = 0;
+    const char* text = lua_tolstring(L, index, &size);
+    return std::string(text, size);
+}
+
+void LuaStack::checkTable(lua_State* L, int index, int reportedIndex) {
+    int type = lua_type(L, index);
+    if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
+        raiseTableError(L, index, reportedIndex);
+    }
+}
+
+lua_Integer LuaStack::checkInteger(lua_State* L, int index, int reportedIndex) {
+    if (!lua_isinteger(L, index)) {
+        raise(typeError(reportedIndex, "number", typeName(L, index), _integerReason, ""));
+    }
+    return lua_tointeger(L, index);
+}
+
+}  // namespace lua
+}  // namespace corvanite
