@@ -3,6 +3,11 @@
 # Warnings are errors in our own code; third-party headers come in as system includes.
 function(corvanite_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC's flow analysis gives false "may be used uninitialized" reports in standard headers
+  # (std::function inside std::regex, for one) once the sanitizers instrument the code.
+  if(CORVANITE_SANITIZE)
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
 
 # sol2 as every deliverable uses it: all safety checks on, C build of Lua.

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "Barrier.h"
+
+using corvanite::sys::Barrier;
+
+namespace {
+
+// Threads that each wait once at the barrier; the results come back through futures.
+class Waiters {
+  public:
+    Waiters(Barrier& barrier, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            _results.push_back(
+                std::async(std::launch::async, [&barrier] { return barrier.wait(); }));
+        }
+    }
+    std::vector<bool> results() {
+        std::vector<bool> values;
+        for (std::future<bool>& r : _results) {
+            values.push_back(r.get());
+        }
+        return values;
+    }
+    bool anyDone() const {
+        for (const std::future<bool>& r : _results) {
+            if (r.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::vector<std::future<bool>> _results;
+};
+
+// Returns once the barrier counts the given number of waiting threads.
+void awaitWaiting(const Barrier& barrier, size_t count) {
+    while (barrier.waiting() != count) {
+        std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
+TEST(Barrier, ThresholdZeroOrOneReleasesEachWaitAtOnce) {
+    for (size_t threshold : {0u, 1u}) {
+        Barrier barrier(threshold);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(barrier.wait()) << threshold;
+        }
+        EXPECT_EQ(barrier.waiting(), 0u);
+    }
+}
+
+TEST(Barrier, ThirdArrivalReleasesAPhaseOfThreeAndTheNextNeedsThreeAgain) {
+    Barrier barrier(3);
+    for (int phase = 0; phase < 2; ++phase) {
+        Waiters waiters(barrier, 2);
+        awaitWaiting(barrier, 2);
+        EXPECT_FALSE(waiters.anyDone());
+        EXPECT_TRUE(barrier.wait());
+        EXPECT_EQ(waiters.results(), std::vector<bool>({true, true}));
+        EXPECT_EQ(barrier.waiting(), 0u);
+    }
+}
+
+TEST(Barrier, CancelReleasesWaitersWithFalseUntilReset) {
+    Barrier barrier(3);
+    Waiters waiters(barrier, 2);
+    awaitWaiting(barrier, 2);
+    barrier.cancel();
+    EXPECT_EQ(waiters.results(), std::vector<bool>({false, false}));
+    EXPECT_FALSE(barrier.wait());
+
+    barrier.reset();
+    Waiters again(barrier, 2);
+    awaitWaiting(barrier, 2);
+    EXPECT_TRUE(barrier.wait());
+    EXPECT_EQ(again.results(), std::vector<bool>({true, true}));
+}
+
+TEST(Barrier, LoweringTheThresholdToTheWaitingReleasesThem) {
+    Barrier barrier(3);
+    Waiters waiters(barrier, 2);
+    awaitWaiting(barrier, 2);
+    barrier.setThreshold(2);
+    EXPECT_EQ(waiters.results(), std::vector<bool>({true, true}));
+    // The next phase takes the new threshold.
+    Waiters next(barrier, 1);
+    awaitWaiting(barrier, 1);
+    EXPECT_TRUE(barrier.wait());
+    EXPECT_EQ(next.results(), std::vector<bool>({true}));
+}
+
+TEST(Barrier, LoweringTheThresholdBelowTheWaitingReleasesAllAndKeepsWorking) {
+    Barrier barrier(4);
+    Waiters waiters(barrier, 3);
+    awaitWaiting(barrier, 3);
+    barrier.setThreshold(1);
+    EXPECT_EQ(waiters.results(), std::vector<bool>({true, true, true}));
+    EXPECT_TRUE(barrier.wait());
+    barrier.setThreshold(2);
+    Waiters next(barrier, 1);
+    awaitWaiting(barrier, 1);
+    EXPECT_TRUE(barrier.wait());
+    EXPECT_EQ(next.results(), std::vector<bool>({true}));
+}
+
+TEST(Barrier, RaisingTheThresholdHoldsWaitersUntilTheNewCount) {
+    Barrier barrier(2);
+    Waiters first(barrier, 1);
+    awaitWaiting(barrier, 1);
+    barrier.setThreshold(3);
+    Waiters second(barrier, 1);
+    awaitWaiting(barrier, 2);
+    EXPECT_FALSE(first.anyDone());
+    EXPECT_FALSE(second.anyDone());
+    EXPECT_TRUE(barrier.wait());
+    EXPECT_EQ(first.results(), std::vector<bool>({true}));
+    EXPECT_EQ(second.results(), std::vector<bool>({true}));
+}
+
+TEST(Barrier, ResetWithAThreadWaitingReturnsFalseToIt) {
+    Barrier barrier(2);
+    Waiters waiter(barrier, 1);
+    awaitWaiting(barrier, 1);
+    barrier.reset();
+    EXPECT_EQ(waiter.results(), std::vector<bool>({false}));
+    EXPECT_EQ(barrier.waiting(), 0u);
+}
+
+// Threads that meet phase after phase: a fast thread enters the next phase while slow ones
+// are still leaving the previous one. Every wait of every phase must return true.
+TEST(Barrier, ManyPhasesInARowReleaseEveryWait) {
+    constexpr size_t threads = 4;
+    constexpr int phases = 2000;
+    Barrier barrier(threads);
+    std::atomic<int> released{0};
+    std::vector<std::thread> pool;
+    for (size_t t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (int p = 0; p < phases; ++p) {
+                if (barrier.wait()) {
+                    ++released;
+                }
+            }
+        });
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+    EXPECT_EQ(released.load(), static_cast<int>(threads) * phases);
+}
