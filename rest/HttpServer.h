@@ -44,7 +44,14 @@ class HttpServer {
     static constexpr std::size_t DefaultBodyLimit = 64u * 1024u * 1024u;
 
   private:
+    std::size_t bodyLimit() const;
+    // Throws std::logic_error with the message while the server runs.
+    void requireStopped(const char* message) const;
+
     HttpRouter router_;
+    // Serialises route registration, start and stop; not taken by started() or port(), so a
+    // handler may ask those while stop() waits for it.
+    std::mutex lifeMutex_;
     mutable std::mutex mutex_;  // guards bodyLimit_ and listener_
     std::size_t bodyLimit_ = DefaultBodyLimit;
     std::unique_ptr<HttpListener> listener_;

@@ -1,0 +1,38 @@
+#pragma once
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <string>
+
+#include "HttpReq.h"
+#include "HttpResp.h"
+#include "HttpRouter.h"
+
+namespace corvanite {
+namespace rest {
+
+// The replies that the server makes itself, and the step from a request to the message sent.
+// Each of the server's own replies is plain text whose body is its status line's text.
+class HttpReplies {
+  public:
+    using Message = boost::beast::http::response<boost::beast::http::string_body>;
+
+    static HttpResp notFound();                              // 404, no route takes the request
+    static HttpResp badRequest();                            // 400, malformed HTTP
+    static HttpResp tooLarge();                              // 413, body above the limit
+    static HttpResp internalError(const std::string& what);  // 500, the handler failed
+
+    // Runs the route of the request; a request under no route gets notFound(), a handler
+    // that throws gets internalError() with the exception's text. Never throws for the
+    // handler's sake.
+    static HttpResp answer(const HttpRouter& router, HttpReq& request);
+    // answer() as the message to send. A reply that cannot be sent as it stands (a status
+    // out of 100..999) becomes internalError().
+    static Message message(const HttpRouter& router, HttpReq& request, unsigned version,
+                           bool keepAlive);
+    // The reply as a message: status, Content-Type, the extra headers in order, the body.
+    // Throws std::runtime_error for a status out of 100..999.
+    static Message toMessage(const HttpResp& reply, unsigned version, bool keepAlive);
+};
+
+}  // namespace rest
+}  // namespace corvanite

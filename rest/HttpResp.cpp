@@ -1,0 +1,59 @@
+#include "HttpResp.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+namespace corvanite {
+namespace rest {
+
+namespace {
+
+// The status and the reason text of each error code of Error().
+struct ErrorKind {
+    int code;
+    int status;
+    const char* reason;
+};
+
+constexpr ErrorKind _errorKinds[] = {
+    {HttpResp::StatusNotFound, 404, "404 Not Found"},
+};
+constexpr ErrorKind _unknownError = {0, 500, "500 Internal Server Error"};
+
+const ErrorKind& errorKind(int code) {
+    for (const auto& kind : _errorKinds) {
+        if (kind.code == code) return kind;
+    }
+    return _unknownError;
+}
+
+}  // namespace
+
+void HttpResp::Json(const std::string& document) {
+    contentType_ = "application/json";
+    body_ = document;
+}
+
+void HttpResp::String(const std::string& text) {
+    body_ = text;
+}
+
+void HttpResp::Error(int code, const std::string& message) {
+    const ErrorKind& kind = errorKind(code);
+    const std::string text = std::string(kind.reason) + " : " + message;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("errmsg");
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    writer.EndObject();
+    status_ = kind.status;
+    Json(buffer.GetString());
+}
+
+void HttpResp::add_header(const std::string& name, const std::string& value) {
+    headers_.emplace_back(name, value);
+}
+
+}  // namespace rest
+}  // namespace corvanite

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <boost/beast/http/field.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "HttpReplies.h"
+
+namespace corvanite {
+namespace rest {
+namespace {
+
+namespace http = boost::beast::http;
+
+HttpReq get(const std::string& path) {
+    HttpReq request;
+    request.set_method("GET");
+    request.set_path(path);
+    return request;
+}
+
+TEST(HttpRepliesTest, ServerRepliesArePlainTextWithoutExtraHeaders) {
+    struct Case {
+        HttpResp reply;
+        int status;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {HttpReplies::notFound(), 404, "404 Not Found"},
+        {HttpReplies::badRequest(), 400, "400 Bad Request"},
+        {HttpReplies::tooLarge(), 413, "413 Payload Too Large"},
+        {HttpReplies::internalError("disk on fire"), 500,
+         "500 Internal Server Error : disk on fire"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.reply.status(), c.status);
+        EXPECT_EQ(c.reply.body(), c.body);
+        EXPECT_EQ(c.reply.content_type(), "text/plain");
+        EXPECT_TRUE(c.reply.headers().empty());
+    }
+}
+
+TEST(HttpRepliesTest, AnswerRunsTheRouteOrSaysNotFound) {
+    HttpRouter router;
+    router.GET("/x", [](const HttpReq*, HttpResp* response) {
+        response->add_header("Access-Control-Allow-Origin", "*");
+        response->Json("{}");
+    });
+    router.GET("/boom", [](const HttpReq*, HttpResp*) { throw std::runtime_error("boom"); });
+    router.GET("/int", [](const HttpReq*, HttpResp*) { throw 42; });
+
+    HttpReq found = get("/x");
+    const HttpResp ok = HttpReplies::answer(router, found);
+    EXPECT_EQ(ok.status(), 200);
+    EXPECT_EQ(ok.body(), "{}");
+    EXPECT_EQ(ok.headers().size(), 1u);
+
+    HttpReq missing = get("/y");
+    const HttpResp notFound = HttpReplies::answer(router, missing);
+    EXPECT_EQ(notFound.status(), 404);
+    EXPECT_EQ(notFound.body(), "404 Not Found");
+    EXPECT_TRUE(notFound.headers().empty());
+
+    HttpReq boom = get("/boom");
+    EXPECT_EQ(HttpReplies::answer(router, boom).body(), "500 Internal Server Error : boom");
+    HttpReq other = get("/int");
+    EXPECT_EQ(HttpReplies::answer(router, other).status(), 500);
+}
+
+TEST(HttpRepliesTest, MessageCarriesTheReplyAsGiven) {
+    HttpResp reply;
+    reply.add_header("Access-Control-Origin", "*");
+    reply.add_header("Access-Control-Allow-Methods", "GET, POST");
+    reply.String("Invalid json.");
+    reply.set_status(422);
+    const HttpReplies::Message message = HttpReplies::toMessage(reply, 11, true);
+    EXPECT_EQ(message.result_int(), 422u);
+    EXPECT_EQ(message[http::field::content_type], "text/plain");
+    EXPECT_EQ(message[http::field::content_length], "13");
+    EXPECT_EQ(message.body(), "Invalid json.");
+    EXPECT_TRUE(message.keep_alive());
+    std::vector<std::string> names;
+    for (const auto& field : message) names.emplace_back(field.name_string());
+    const std::vector<std::string> expected = {"Content-Type", "Access-Control-Origin",
+                                               "Access-Control-Allow-Methods", "Content-Length"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST(HttpRepliesTest, StatusOutOfRangeBecomesAnInternalError) {
+    HttpRouter router;
+    router.GET("/bad", [](const HttpReq*, HttpResp* response) { response->set_status(7); });
+    HttpResp bad;
+    bad.set_status(1000);
+    EXPECT_THROW(HttpReplies::toMessage(bad, 11, true), std::runtime_error);
+    HttpReq request = get("/bad");
+    const HttpReplies::Message message = HttpReplies::message(router, request, 11, false);
+    EXPECT_EQ(message.result_int(), 500u);
+    EXPECT_FALSE(message.keep_alive());
+}
+
+}  // namespace
+}  // namespace rest
+}  // namespace corvanite

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HttpServer.h"
+
+namespace corvanite {
+namespace rest {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using Response = http::response<http::string_body>;
+
+// A blocking client on one connection: raw bytes out, parsed replies in.
+class Client {
+  public:
+    explicit Client(unsigned short port, const std::string& host = "127.0.0.1") : socket_(io_) {
+        socket_.connect(tcp::endpoint(asio::ip::make_address(host), port));
+    }
+
+    void send(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+
+    Response receive() {
+        Response response;
+        http::read(socket_, buffer_, response);
+        return response;
+    }
+
+    Response request(const std::string& method, const std::string& target,
+                     const std::string& body = "") {
+        send(requestText(method, target, body));
+        return receive();
+    }
+
+    // True when the server has closed the connection (after whatever it still sends).
+    bool closedByServer() {
+        boost::system::error_code ec;
+        char byte;
+        if (buffer_.size() > 0) return false;
+        asio::read(socket_, asio::buffer(&byte, 1), ec);
+        return ec == asio::error::eof || ec == asio::error::connection_reset;
+    }
+
+    static std::string requestText(const std::string& method, const std::string& target,
+                                   const std::string& body, const std::string& extra = "") {
+        return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra +
+               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+  private:
+    asio::io_context io_;
+    tcp::socket socket_;
+    boost::beast::flat_buffer buffer_;
+};
+
+std::string headerOf(const Response& response, const std::string& name) {
+    const auto it = response.find(name);
+    return it == response.end() ? "<none>" : std::string(it->value());
+}
+
+// Answers "<method> <match path> <query x> <body>" with two extra headers.
+void echo(const HttpReq* request, HttpResp* response) {
+    response->add_header("X-First", "1");
+    response->add_header("X-Second", "2");
+    response->String(request->method() + " " + request->match_path() + " " + request->query("x") +
+                     " " + request->body());
+}
+
+class HttpServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server_.GET("/api/*", echo);
+        server_.POST("/api/*", echo);
+        server_.GET("/boom", [](const HttpReq*, HttpResp*) { throw std::runtime_error("boom"); });
+    }
+
+    void start() {
+        server_.start(AF_INET, "127.0.0.1", 0);
+        ASSERT_TRUE(server_.started());
+        ASSERT_NE(server_.port(), 0);
+    }
+
+    HttpServer server_;
+};
+
+TEST_F(HttpServerTest, StartsAnswersAndStops) {
+    EXPECT_FALSE(server_.started());
+    EXPECT_EQ(server_.port(), 0);
+    start();
+    Client client(server_.port());
+    const Response response = client.request("POST", "/api/Models/m1?x=a%20b", "{\"v\":1}");
+    EXPECT_EQ(response.result_int(), 200u);
+    EXPECT_EQ(response.body(), "POST Models/m1 a b {\"v\":1}");
+    EXPECT_EQ(headerOf(response, "Content-Type"), "text/plain");
+    EXPECT_EQ(headerOf(response, "X-First"), "1");
+    EXPECT_EQ(headerOf(response, "X-Second"), "2");
+    std::vector<std::string> names;
+    for (const auto& field : response) names.emplace_back(field.name_string());
+    EXPECT_LT(std::find(names.begin(), names.end(), "X-First"),
+              std::find(names.begin(), names.end(), "X-Second"));
+
+    const unsigned short port = server_.port();
+    server_.stop();
+    EXPECT_FALSE(server_.started());
+    EXPECT_TRUE(client.closedByServer());
+    EXPECT_THROW(Client{port}, boost::system::system_error);
+}
+
+TEST_F(HttpServerTest, RequestUnderNoRouteGets404WithoutExtraHeaders) {
+    start();
+    Client client(server_.port());
+    for (const auto& [method, target] : std::vector<std::pair<std::string, std::string>>{
+             {"GET", "/nowhere"}, {"PUT", "/api/x"}, {"POST", "/boom"}, {"GET", "/api"}}) {
+        const Response response = client.request(method, target);
+        EXPECT_EQ(response.result_int(), 404u) << method << " " << target;
+        EXPECT_EQ(response.body(), "404 Not Found");
+        EXPECT_EQ(headerOf(response, "Content-Type"), "text/plain");
+        EXPECT_EQ(headerOf(response, "X-First"), "<none>");
+    }
+}
+
+TEST_F(HttpServerTest, FailingHandlerGets500AndTheConnectionGoesOn) {
+    start();
+    Client client(server_.port());
+    const Response failed = client.request("GET", "/boom");
+    EXPECT_EQ(failed.result_int(), 500u);
+    EXPECT_EQ(failed.body(), "500 Internal Server Error : boom");
+    EXPECT_EQ(client.request("GET", "/api/after").body(), "GET after  ");
+}
+
+TEST_F(HttpServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
+    start();
+    Client client(server_.port());
+    for (int i = 0; i < 5; ++i) {
+        const Response response = client.request("GET", "/api/n" + std::to_string(i));
+        EXPECT_EQ(response.body(), "GET n" + std::to_string(i) + "  ");
+        EXPECT_TRUE(response.keep_alive());
+    }
+}
+
+TEST_F(HttpServerTest, PipelinedRequestsAreAnsweredInOrder) {
+    start();
+    Client client(server_.port());
+    std::string batch;
+    for (int i = 0; i < 10; ++i) {
+        batch += Client::requestText(i % 2 ? "POST" : "GET", "/api/p" + std::to_string(i),
+                                     std::to_string(i));
+    }
+    client.send(batch);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(client.receive().body(), std::string(i % 2 ? "POST" : "GET") + " p" +
+                                               std::to_string(i) + "  " + std::to_string(i));
+    }
+}
+
+TEST_F(HttpServerTest, ConcurrentClientsGetTheirOwnAnswers) {
+    start();
+    constexpr int clients = 16;
+    constexpr int requests = 20;
+    std::atomic<int> good{0};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            Client client(server_.port());
+            for (int r = 0; r < requests; ++r) {
+                const std::string name = std::to_string(c) + "-" + std::to_string(r);
+                if (client.request("GET", "/api/" + name).body() == "GET " + name + "  ") ++good;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(good.load(), clients * requests);
+}
+
+TEST_F(HttpServerTest, ConnectionCloseAndHttp10EndTheConnection) {
+    start();
+    for (const auto& request : {Client::requestText("GET", "/api/c", "", "Connection: close\r\n"),
+                                std::string("GET /api/c HTTP/1.0\r\n\r\n")}) {
+        Client client(server_.port());
+        client.send(request);
+        const Response response = client.receive();
+        EXPECT_EQ(response.body(), "GET c  ");
+        EXPECT_FALSE(response.keep_alive());
+        EXPECT_TRUE(client.closedByServer());
+    }
+}
+
+TEST_F(HttpServerTest, BodyAboveTheLimitGets413) {
+    server_.set_body_limit(1024);
+    start();
+    const std::string big(4096, 'x');
+    const std::vector<std::string> requests = {
+        Client::requestText("POST", "/api/big", big),
+        // Announced length above the limit, body not sent at all: refused from the header.
+        "POST /api/big HTTP/1.1\r\nHost: h\r\nContent-Length: 1000000000\r\n\r\n",
+        "POST /api/big HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" + big +
+            "\r\n0\r\n\r\n",
+        "POST /api/big HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 4096\r\n\r\n",
+    };
+    for (const auto& request : requests) {
+        Client client(server_.port());
+        client.send(request);
+        const Response response = client.receive();
+        EXPECT_EQ(response.result_int(), 413u) << request.substr(0, 60);
+        EXPECT_EQ(response.body(), "413 Payload Too Large");
+        EXPECT_TRUE(client.closedByServer());
+    }
+    Client client(server_.port());
+    const std::string fits(1024, 'y');
+    EXPECT_EQ(client.request("POST", "/api/ok", fits).body(), "POST ok  " + fits);
+}
+
+TEST_F(HttpServerTest, ExpectContinueGets100ThenTheReply) {
+    start();
+    Client client(server_.port());
+    client.send(
+        "POST /api/e HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_EQ(client.receive().result_int(), 100u);
+    client.send("abc");
+    EXPECT_EQ(client.receive().body(), "POST e  abc");
+}
+
+TEST_F(HttpServerTest, MalformedRequestGets400AndTheServerKeepsServing) {
+    start();
+    const std::vector<std::string> malformed = {
+        "GARBAGE\r\n\r\n",
+        "GET /api/x HTTP/9.x\r\n\r\n",
+        "GET /api/x HTTP/1.1\r\nNo colon here\r\n\r\n",
+        "POST /api/x HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
+        "POST /api/x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+        "GET /api/x HTTP/1.1\r\nX: " + std::string(20000, 'h') + "\r\n\r\n",
+    };
+    for (const auto& request : malformed) {
+        Client client(server_.port());
+        client.send(request);
+        const Response response = client.receive();
+        EXPECT_EQ(response.result_int(), 400u) << request.substr(0, 60);
+        EXPECT_EQ(response.body(), "400 Bad Request");
+        EXPECT_TRUE(client.closedByServer());
+    }
+    Client client(server_.port());
+    EXPECT_EQ(client.request("GET", "/api/still").body(), "GET still  ");
+}
+
+TEST_F(HttpServerTest, StartFailuresGiveTheReason) {
+    start();
+    struct Case {
+        int family;
+        std::string host;
+        unsigned short port;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {AF_INET, "127.0.0.1", server_.port(), "in use"},
+        {AF_INET, "no-such-host.invalid", 0, "cannot resolve host 'no-such-host.invalid'"},
+        {AF_INET, "::1", 0, "cannot resolve host '::1'"},  // not an IPv4 address
+        {AF_UNIX, "127.0.0.1", 0, "address family 1 is not supported"},
+        {AF_INET, "192.0.2.1", 0, "cannot listen on host '192.0.2.1'"},  // not ours
+    };
+    for (const auto& c : cases) {
+        HttpServer other;
+        try {
+            other.start(c.family, c.host, c.port);
+            ADD_FAILURE() << c.host << " started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(other.started());
+    }
+}
+
+TEST_F(HttpServerTest, LifeCycleMisusesAreRefused) {
+    start();
+    EXPECT_THROW(server_.start(AF_INET, "127.0.0.1", 0), std::logic_error);
+    EXPECT_THROW(server_.GET("/late", echo), std::logic_error);
+    EXPECT_THROW(server_.POST("/late", echo), std::logic_error);
+}
+
+TEST_F(HttpServerTest, StopIsIdempotentAndTheServerStartsAgain) {
+    HttpServer never;
+    never.stop();
+    never.stop();
+    start();
+    server_.stop();
+    server_.stop();
+    server_.GET("/api2/*", echo);  // allowed again while stopped
+    start();
+    Client client(server_.port());
+    EXPECT_EQ(client.request("GET", "/api2/again").body(), "GET again  ");
+}
+
+TEST_F(HttpServerTest, ServesIpv6WhenTheHostHasIt) {
+    HttpServer server;
+    server.GET("/*", echo);
+    try {
+        server.start(AF_INET6, "::1", 0);
+    } catch (const std::runtime_error& e) {
+        GTEST_SKIP() << "no IPv6 loopback: " << e.what();
+    }
+    Client client(server.port(), "::1");
+    EXPECT_EQ(client.request("GET", "/six").body(), "GET six  ");
+}
+
+// A handler that blocks until released, saying when it has started.
+class Gate {
+  public:
+    void enterAndWait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_; });
+    }
+    void waitEntered() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return entered_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
+    Gate gate;
+    std::atomic<bool> handlerDone{false};
+    HttpServer server;
+    server.GET("/block", [&](const HttpReq*, HttpResp*) {
+        gate.enterAndWait();
+        handlerDone = true;
+    });
+    server.start(AF_INET, "127.0.0.1", 0);
+    Client client(server.port());
+    client.send(Client::requestText("GET", "/block", ""));
+    gate.waitEntered();
+
+    std::atomic<bool> stopped{false};
+    bool doneWhenStopped = false;
+    std::thread stopper([&] {
+        server.stop();
+        doneWhenStopped = handlerDone;
+        stopped = true;
+    });
+    // The connection closes while the handler still runs; stop() has not returned.
+    EXPECT_TRUE(client.closedByServer());
+    EXPECT_FALSE(stopped.load());
+    gate.release();
+    stopper.join();
+    EXPECT_TRUE(doneWhenStopped);
+    EXPECT_FALSE(server.started());
+}
+
+TEST(HttpServerStopTest, HandlerMayAskTheServerWhileStopWaits) {
+    Gate gate;
+    HttpServer server;
+    std::atomic<bool> sawStarted{true};
+    server.GET("/ask", [&](const HttpReq*, HttpResp*) {
+        gate.enterAndWait();
+        sawStarted = server.started();
+    });
+    server.start(AF_INET, "127.0.0.1", 0);
+    Client client(server.port());
+    client.send(Client::requestText("GET", "/ask", ""));
+    gate.waitEntered();
+    std::thread stopper([&] { server.stop(); });
+    EXPECT_TRUE(client.closedByServer());
+    gate.release();
+    stopper.join();
+    EXPECT_FALSE(sawStarted.load());
+}
+
+TEST(HttpServerStopTest, DestroyingTheServerClosesIdleConnections) {
+    std::vector<std::unique_ptr<Client>> clients;
+    {
+        HttpServer server;
+        server.GET("/*", echo);
+        server.start(AF_INET, "127.0.0.1", 0);
+        for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<Client>(server.port()));
+        EXPECT_EQ(clients[0]->request("GET", "/used").body(), "GET used  ");
+        clients[1]->send("GET /half");  // a request that never ends
+    }
+    for (auto& client : clients) EXPECT_TRUE(client->closedByServer());
+}
+
+}  // namespace
+}  // namespace rest
+}  // namespace corvanite
