@@ -43,6 +43,7 @@ TEST(Collection, AtByName) {
     for (const auto& c : cases) {
         EXPECT_EQ(items.at(c.name), c.expected) << c.name;
     }
+    EXPECT_EQ(items.at(static_cast<Smp::String8>(nullptr)), nullptr);
 }
 
 TEST(Collection, AtByPosition) {

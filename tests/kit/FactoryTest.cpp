@@ -122,6 +122,19 @@ TEST_F(FactoryTest, FinaliseBeforeInitialiseAndNullSimulator) {
     EXPECT_TRUE(tarnkit::finalisePackage(factories));
 }
 
+// A simulator that refuses every factory.
+class RefusingSimulator : public kittest::FakeSimulator {
+  public:
+    void RegisterFactory(Smp::IFactory*) override { throw std::runtime_error("no factories here"); }
+};
+
+TEST_F(FactoryTest, FactoryRefusedByTheSimulatorStaysOwned) {
+    RefusingSimulator refusing;
+    EXPECT_THROW(tarnkit::initialisePackage(createFactoryFns, factories, &refusing),
+                 std::runtime_error);
+    EXPECT_EQ(factories.size(), 1u);  // deleted by Finalise, not leaked
+}
+
 TEST(DemangledTypeName, FallsBackToTheInput) {
     EXPECT_EQ(tarnkit::Utils::DemangledTypeName(typeid(testns::Widget).name()), "testns::Widget");
     EXPECT_EQ(tarnkit::Utils::DemangledTypeName("not a mangled name"), "not a mangled name");

@@ -20,6 +20,9 @@ public:
     ~Collection() override = default;
 
     T* at(Smp::String8 name) const override {
+        if (name == nullptr) {
+            return nullptr;  // no element has a null name
+        }
         for (T* element : elements) {
             if (element != nullptr && std::strcmp(element->GetName(), name) == 0) {
                 return element;

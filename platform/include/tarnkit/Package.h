@@ -42,9 +42,10 @@ inline bool initialisePackage(const CreateFactoryFns& createFactoryFns, Factorie
         return false;
     }
     for (CreateFactoryFn create : createFactoryFns) {
+        // Owned before it is registered: the simulator never holds a factory nobody owns.
         std::unique_ptr<Smp::IFactory> factory(create(simulator));
-        simulator->RegisterFactory(factory.get());
         factories.push_back(std::move(factory));
+        simulator->RegisterFactory(factories.back().get());
     }
     return true;
 }
