@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs the tests: installs the dependencies (as root), configures build/ as a release build,
+# builds it with all cores and runs every test under CTest.
+#
+#   bash scripts/test.sh              release build in build/
+#   bash scripts/test.sh --sanitize   AddressSanitizer and UBSan build in build-asan/
+#                                     (also chosen by CORVANITE_SANITIZE=1)
+#
+# CORVANITE_CTEST_JOBS sets how many tests run at once (default 1: some tests listen on
+# fixed local ports).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+
+sanitize=${CORVANITE_SANITIZE:-0}
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) sanitize=1 ;;
+    *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$(id -u)" -eq 0 ]; then
+  bash scripts/install-deps.sh
+else
+  echo "test.sh: not root, dependencies are taken as installed" >&2
+fi
+
+if [ "$sanitize" = 1 ]; then
+  build=build-asan
+  options=(-DCORVANITE_SANITIZE=ON)
+  # Stop at the first report, with its stack; leaks count as failures.
+  export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$root/scripts/ubsan.supp"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+else
+  build=build
+  options=(-DCORVANITE_SANITIZE=OFF)
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${options[@]}"
+cmake --build "$build" -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 \
+  -j "${CORVANITE_CTEST_JOBS:-1}"
