@@ -13,9 +13,10 @@ namespace {
 // Both binding bits together, and no RTLD_GLOBAL: the library's symbols stay its own.
 constexpr int _openMode = RTLD_LAZY | RTLD_NOW;
 
-std::string checkedName(const char* name) {
+// A null name is the caller's fault; it is refused before the loader sees it.
+const char* checked(const char* name, const char* what) {
     if (name == nullptr) {
-        throw std::logic_error("NativeLib: the library name is null");
+        throw std::logic_error(std::string("NativeLib: the ") + what + " name is null");
     }
     return name;
 }
@@ -28,7 +29,7 @@ std::string loaderError() {
 
 }  // namespace
 
-NativeLib::NativeLib(const char* name) : _name(checkedName(name)), _handle(open(_name)) {}
+NativeLib::NativeLib(const char* name) : _name(checked(name, "library")), _handle(open(_name)) {}
 
 NativeLib::~NativeLib() {
     dlclose(_handle);
@@ -50,6 +51,7 @@ const std::string& NativeLib::getName() const {
 }
 
 void* NativeLib::getEntry(const char* symbol) const {
+    checked(symbol, "symbol");
     dlerror();  // forget an earlier error, so the text below is about this look-up
     void* entry = dlsym(_handle, symbol);
     if (entry == nullptr) {

@@ -18,6 +18,7 @@ class NativeLib : public DLib::IHandler {
     NativeLib& operator=(const NativeLib&) = delete;
 
     const std::string& getName() const override;
+    // Throws std::logic_error for a null symbol name.
     void* getEntry(const char* symbol) const override;
 
   private:

@@ -120,10 +120,14 @@ TEST(DLib, FailedLoadLogsAndThrowsTheSameText) {
         << capture.text();
 }
 
-TEST(DLib, NullNameIsALogicErrorAndLogsNothing) {
+TEST(DLib, NullLibraryOrSymbolNameIsALogicErrorAndLogsNothing) {
+    place(1, fs::path(CORVANITE_SEARCH_DIR) / "libcvp_null.so");
+    DLib lib("cvp_null");
     StdoutCapture capture;
     EXPECT_THROW(DLib(nullptr), std::logic_error);
+    EXPECT_THROW(lib.handler->getEntry(nullptr), std::logic_error);
     EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(answerOf(lib), 1);
 }
 
 TEST(DLib, MissingSymbolGivesNullAndOneWarningAndTheLibraryStaysUsable) {
