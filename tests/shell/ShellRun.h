@@ -1,0 +1,38 @@
+#pragma once
+// Runs the shell as a child process with the given arguments, environment and standard input,
+// and captures what it writes and its exit status.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvanite {
+namespace test {
+
+struct ShellResult {
+    int status = -1;  // exit status, or -1 when the shell did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct ShellRun {
+    std::vector<std::string> arguments;
+    // Variables set (or, with an empty optional text, kept as is) on top of the test's
+    // environment: HOME and LUA_CPATH are always given.
+    std::map<std::string, std::string> environment;
+    std::string input;             // written to the shell's standard input, then closed
+    std::string workingDirectory;  // empty: the test's own
+
+    // Through pipes: standard input is not a terminal.
+    ShellResult run() const;
+    // Standard input and output on a pseudo-terminal (standard error stays a pipe); the input is
+    // typed, then the terminal's end-of-file character.
+    ShellResult runOnTerminal() const;
+};
+
+// A fresh directory under the system's temporary directory.
+std::string makeTempDir();
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+}  // namespace test
+}  // namespace corvanite

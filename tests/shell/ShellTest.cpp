@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "ShellRun.h"
+
+using corvanite::test::ShellResult;
+using corvanite::test::ShellRun;
+
+namespace {
+
+const std::string _reported = "[sol3] An error occurred and has been passed to an error handler: ";
+const std::string _execution = "Lua execution error: ";
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = corvanite::test::makeTempDir(); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // A script file in the test's directory; gives its path.
+    std::string script(const std::string& name, const std::string& text) {
+        std::string path = dir + "/" + name;
+        corvanite::test::writeFile(path, text);
+        return path;
+    }
+
+    ShellRun shell(std::vector<std::string> arguments, std::string input = "") {
+        ShellRun run;
+        run.arguments = std::move(arguments);
+        run.input = std::move(input);
+        run.environment = {{"HOME", dir}, {"LUA_CPATH", CORVANITE_LUA_MODULE_DIR "/?.so;;"}};
+        run.workingDirectory = dir;
+        return run;
+    }
+
+    std::string dir;
+};
+
+// Both error lines carry the same text, which starts with `start`.
+void expectErrorLines(const ShellResult& result, const std::string& start) {
+    EXPECT_EQ(result.status, 1);
+    const size_t reported = result.err.find(_reported + start);
+    const size_t execution = result.err.find(_execution + start);
+    ASSERT_NE(reported, std::string::npos) << result.err;
+    ASSERT_NE(execution, std::string::npos) << result.err;
+    const std::string text =
+        result.err.substr(reported + _reported.size(), execution - reported - _reported.size());
+    EXPECT_EQ(result.err.substr(execution + _execution.size()), text) << result.err;
+}
+
+struct FailureCase {
+    const char* name;
+    const char* text;  // nullptr: the file does not exist
+    std::string start;
+    bool traceback;
+};
+
+TEST_F(ShellTest, FailuresStopTheShellWithTwoLinesAndStatusOne) {
+    const std::vector<FailureCase> cases = {
+        {"missing.lua", nullptr, "sol: file error: cannot open missing.lua", false},
+        {"syntax.lua", "x = = 1\n", "sol: syntax error: syntax.lua:1: unexpected symbol", false},
+        {"runtime.lua", "\nerror('boom')\n", "sol: runtime error: runtime.lua:2: boom\n", true},
+        {"table.lua", "error({})\n",
+         "sol: runtime error: An unknown error has triggered the default error handler\n", true},
+    };
+    const std::string after = script("after.lua", "print('after')\n");
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text != nullptr) {
+            script(c.name, c.text);
+        }
+        ShellResult result = shell({c.name, after}).run();
+        EXPECT_EQ(result.out, "plop\n");
+        expectErrorLines(result, c.start);
+        EXPECT_EQ(result.err.find("stack traceback:") != std::string::npos, c.traceback)
+            << result.err;
+    }
+}
+
+TEST_F(ShellTest, PlopBeforeEachScriptThenThePromptEndsWithStatusZero) {
+    const std::string first = script("first.lua", "print('first')\nshared = 42\n");
+    const std::string second = script("second.lua", "print('second', shared)\nreturn 1, 2\n");
+    ShellResult result = shell({first, second}).run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "plop\nfirst\nplop\nsecond\t42\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(ShellTest, NoArgumentsGoesStraightToThePrompt) {
+    ShellResult result = shell({}, "print('hello')\n").run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "hello\n");
+}
+
+TEST_F(ShellTest, OnlyTheListedLibrariesAreOpen) {
+    const std::string check = script("libs.lua",
+                                     "assert(io == nil and coroutine == nil and utf8 == nil)\n"
+                                     "assert(package and string and os and math and table)\n"
+                                     "assert(debug and base == _G)\n"
+                                     "print('ok')\n");
+    ShellResult result = shell({check}).run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "plop\nok\n");
+}
+
+TEST_F(ShellTest, ThePrintChunkCallsTheCurrentGlobalPrint) {
+    const std::string replace =
+        script("replace.lua", "local p = print\nprint = function(s) p('<' .. s .. '>') end\n");
+    const std::string remove = script("remove.lua", "print = nil\n");
+    const std::string never = script("never.lua", "base.print('never')\n");
+    ShellResult result = shell({replace, remove, never}).run();
+    EXPECT_EQ(result.out, "plop\n<plop>\n");
+    expectErrorLines(
+        result, "sol: runtime error: [string \"print(\"plop\")\"]:1: attempt to call a nil value");
+}
+
+TEST_F(ShellTest, PrecompiledScriptsRun) {
+    lua_State* L = luaL_newstate();
+    ASSERT_EQ(luaL_loadstring(L, "print('compiled')"), LUA_OK);
+    std::string bytes;
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(p), n);
+            return 0;
+        },
+        &bytes, 0);
+    lua_close(L);
+    ShellResult result = shell({script("compiled.luac", bytes)}).run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "plop\ncompiled\n");
+}
+
+TEST_F(ShellTest, WithoutThePromptModuleScriptsRunThenTheShellFails) {
+    ShellRun run = shell({script("one.lua", "print('one')\n")});
+    run.environment["LUA_CPATH"] = "";
+    run.environment["LUA_PATH"] = "";
+    ShellResult result = run.run();
+    EXPECT_EQ(result.out, "plop\none\n");
+    expectErrorLines(result,
+                     "sol: runtime error: [string \"local prompt = require 'prompt'...\"]:1: "
+                     "module 'prompt' not found");
+}
+
+TEST_F(ShellTest, ThePromptOnPipedInput) {
+    const std::string input =
+        "1 + 1\n"
+        "x = 20\n"
+        "function twice(a)\n"
+        "  return 2 * a\n"
+        "end\n"
+        "twice(x), 'text'\n"
+        "error('bad')\n"
+        "print('still here')\n";
+    ShellResult result = shell({}, input).run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "2\n40\ttext\nstill here\n");
+    EXPECT_NE(result.err.find("bad\nstack traceback:"), std::string::npos) << result.err;
+    const std::string history = corvanite::test::readFile(dir + "/.lua_history");
+    EXPECT_NE(history.find("function twice(a)\n  return 2 * a\nend"), std::string::npos) << history;
+    EXPECT_NE(history.find("print('still here')"), std::string::npos) << history;
+}
+
+TEST_F(ShellTest, ThePromptKeepsItsHistoryAcrossRuns) {
+    ASSERT_EQ(shell({}, "first = 1\n").run().status, 0);
+    ASSERT_EQ(shell({}, "second = 2\n").run().status, 0);
+    const std::string history = corvanite::test::readFile(dir + "/.lua_history");
+    EXPECT_NE(history.find("first = 1"), std::string::npos) << history;
+    EXPECT_NE(history.find("second = 2"), std::string::npos) << history;
+}
+
+TEST_F(ShellTest, AnIncompleteChunkAtTheEndOfInputIsReported) {
+    ShellResult result = shell({}, "for i = 1,\n").run();
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.err.find("<eof>"), std::string::npos) << result.err;
+}
+
+TEST_F(ShellTest, ThePromptOnATerminal) {
+    ShellResult result =
+        shell({}, "3 * 7\nif true then\nprint('in' .. 'side')\nend\n").runOnTerminal();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("21"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("inside"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(">> "), std::string::npos) << result.out;
+}
+
+}  // namespace
