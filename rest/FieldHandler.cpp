@@ -1,0 +1,181 @@
+#include "FieldHandler.h"
+
+#include "UpdateDispatcher.h"
+#include "tarnkit/EntryPoint.h"
+
+namespace corvanite {
+namespace rest {
+
+const char* const _hexDigit = "0123456789abcdef";
+
+namespace {
+
+using UpdateEntryPoint =
+    tarnkit::TEntryPoint<RestService::FieldHandler*, void (RestService::FieldHandler::*)()>;
+
+// The value of one digit as the restore reads it: only lowercase digits are understood.
+int digitValue(char digit) {
+    return digit <= '9' ? digit - '0' : digit - 'a' + 10;
+}
+
+std::string messageOf(const std::exception& error) {
+    const std::string message = error.what();
+    return message.empty() ? "The field's operation failed." : message;
+}
+
+}  // namespace
+
+RestService::FieldHandler::FieldHandler(Smp::IField* field, UpdateDispatcher* dispatcher,
+                                        bool* executing, std::mutex* stateMutex, const char* name,
+                                        const char* description, Smp::IObject* parent)
+    : tarnkit::Object(name, description, parent, false),
+      dispatcher(dispatcher),
+      updateEntryPoint(nullptr),
+      field(field),
+      simpleField(dynamic_cast<Smp::ISimpleField*>(field)),
+      arrayField(dynamic_cast<Smp::ISimpleArrayField*>(field)),
+      executing(executing),
+      stateMutex(stateMutex) {
+    updateEntryPoint = new UpdateEntryPoint("update", "Update the value of the handled fields.",
+                                            this, this, &FieldHandler::update);
+    AddEntryPoint(updateEntryPoint);
+}
+
+RestService::FieldHandler::~FieldHandler() = default;
+
+std::vector<std::string> RestService::FieldHandler::getValue() {
+    scheduleUpdate();
+    awaitUpdate();
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (values.empty()) {
+        return {binValue};
+    }
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (const Smp::AnySimple& value : values) {
+        texts.push_back(Smp::toString(value));
+    }
+    return texts;
+}
+
+void RestService::FieldHandler::setBinValue(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(inputMutex);
+        binBuffer.assign(text.begin(), text.end());
+        restorePosition = 0;
+    }
+    scheduleUpdate();
+    awaitUpdate();
+}
+
+void RestService::FieldHandler::scheduleUpdate() {
+    std::lock_guard<std::mutex> lock(*stateMutex);
+    if (*executing) {
+        // Shares ownership of this handler with the posted work.
+        dispatcher->post(
+            std::shared_ptr<const Smp::IEntryPoint>(shared_from_this(), updateEntryPoint));
+    } else {
+        update();
+    }
+}
+
+void RestService::FieldHandler::update() {
+    try {
+        persist();
+        finish(readValues(), "");
+    } catch (const std::exception& error) {
+        finish({}, messageOf(error));
+    } catch (...) {
+        finish({}, "The field's operation failed.");
+    }
+}
+
+void RestService::FieldHandler::persist() {
+    std::lock_guard<std::mutex> lock(inputMutex);
+    try {
+        if (!binBuffer.empty()) {
+            field->Restore(this);
+        }
+        clearBuffer();
+        if (simpleField == nullptr && arrayField == nullptr) {
+            field->Store(this);
+            binValue.assign(binBuffer.begin(), binBuffer.end());
+        }
+    } catch (...) {
+        clearBuffer();
+        throw;
+    }
+    clearBuffer();
+}
+
+std::vector<Smp::AnySimple> RestService::FieldHandler::readValues() const {
+    std::vector<Smp::AnySimple> read;
+    if (simpleField != nullptr) {
+        read.push_back(simpleField->GetValue());
+    } else if (arrayField != nullptr) {
+        read.resize(arrayField->GetSize());
+        if (!read.empty()) {
+            arrayField->GetValues(read.size(), read.data(), 0);
+        }
+    }
+    return read;
+}
+
+void RestService::FieldHandler::finish(std::vector<Smp::AnySimple> read, std::string error) {
+    std::lock_guard<std::mutex> lock(outputMutex);
+    values = std::move(read);
+    failure = std::move(error);
+    updated = true;
+    updatedCondition.notify_all();
+}
+
+void RestService::FieldHandler::awaitUpdate() {
+    std::unique_lock<std::mutex> lock(outputMutex);
+    const auto isUpdated = [this] { return updated; };
+    if (!updatedCondition.wait_for(lock, updateTimeout, isUpdated)) {
+        lock.unlock();
+        // Withdrawn, the update never starts; running now, it gets the time to finish.
+        const bool withdrawn = dispatcher->withdraw(updateEntryPoint);
+        lock.lock();
+        if (!updated && (withdrawn || !updatedCondition.wait_for(lock, updateTimeout, isUpdated))) {
+            throw Timeout("The simulation did not serve the field in time.");
+        }
+    }
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
+}
+
+void RestService::FieldHandler::clearBuffer() {
+    binBuffer.clear();
+    restorePosition = 0;
+}
+
+void RestService::FieldHandler::Store(const void* address, Smp::UInt64 size) {
+    const auto* bytes = static_cast<const unsigned char*>(address);
+    for (Smp::UInt64 i = 0; i < size; ++i) {
+        binBuffer.push_back(_hexDigit[bytes[i] >> 4]);
+        binBuffer.push_back(_hexDigit[bytes[i] & 0x0f]);
+    }
+}
+
+void RestService::FieldHandler::Restore(void* address, Smp::UInt64 size) {
+    auto* bytes = static_cast<unsigned char*>(address);
+    for (Smp::UInt64 i = 0; i < size && binBuffer.size() - restorePosition >= 2; ++i) {
+        const auto high = static_cast<unsigned>(digitValue(binBuffer[restorePosition]));
+        const auto low = static_cast<unsigned>(digitValue(binBuffer[restorePosition + 1]));
+        restorePosition += 2;
+        bytes[i] = static_cast<unsigned char>(((high << 4) | low) & 0xffu);
+    }
+}
+
+Smp::String8 RestService::FieldHandler::GetStateVectorFileName() const {
+    return nullptr;
+}
+
+Smp::String8 RestService::FieldHandler::GetStateVectorFilePath() const {
+    return nullptr;
+}
+
+}  // namespace rest
+}  // namespace corvanite

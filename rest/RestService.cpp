@@ -1,0 +1,721 @@
+#include "RestService.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "FieldHandler.h"
+#include "JsonWriter.h"
+#include "Smp/IComposite.h"
+#include "Smp/IEntryPointPublisher.h"
+#include "Smp/Services/IEventManager.h"
+#include "Smp/Services/ILogger.h"
+#include "UpdateDispatcher.h"
+#include "corvanite/kern/Schedule.h"
+#include "tarnkit/EntryPoint.h"
+#include "tarnkit/Exception.h"
+#include "tarnkit/StringType.h"
+#include "tarnkit/smpext/IObservableScheduler.h"
+
+namespace corvanite {
+namespace rest {
+
+namespace {
+
+using ServiceEntryPoint = tarnkit::TEntryPoint<RestService*, void (RestService::*)()>;
+
+constexpr int StatusUnprocessable = 422;
+constexpr int StatusInternalError = 500;
+constexpr int StatusTimeout = 504;
+
+// Reply texts.
+constexpr const char* InvalidFieldBody = "Invalid json found in the body request.";
+constexpr const char* InvalidJson = "Invalid json.";
+constexpr const char* InvalidEntryPoint = "Invalid entrypoint.";
+constexpr const char* SchedulingFailed = "Scheduling failed.";
+constexpr const char* NotAField = "POST request does not lead to a field.";
+
+// The access-control headers of every reply, in the order sent.
+const std::pair<const char*, const char*> AccessHeaders[] = {
+    {"Access-Control-Origin", "*"},
+    {"Access-Control-Allow-Origin", "*"},
+    {"Access-Control-Allow-Methods", "GET, POST"},
+    {"Access-Control-Allow-Headers", "Content-Type"},
+};
+
+// Unit keys of the durations in a schedule-queue body, with their factors to nanoseconds.
+struct DurationUnit {
+    const char* suffix;
+    Smp::Int64 nanoseconds;
+};
+const DurationUnit DurationUnits[] = {
+    {"_s", 1000000000}, {"_ms", 1000000}, {"_us", 1000}, {"_ns", 1}};
+
+// A 422 reply: the message as plain text.
+void sendText(HttpResp* response, int status, const std::string& message) {
+    response->String(message);
+    response->set_status(status);
+}
+
+void sendNotFound(HttpResp* response, const std::string& message) {
+    response->Error(HttpResp::StatusNotFound, message);
+}
+
+std::string notAComponent(const std::string& path) {
+    return "the path '" + path + "' does not lead to a component.";
+}
+
+std::string noSuchField(const std::string& field, const std::string& path) {
+    return "the field '" + field + "' does not exist for the component '" + path + "'.";
+}
+
+// The request asks for the recursive form with the query parameter recursive=true only.
+bool isRecursive(const HttpReq* request) {
+    return request->has_query("recursive") && request->query("recursive") == "true";
+}
+
+// The member of that key, or null (also when the value is no object).
+const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
+    if (!object.IsObject()) {
+        return nullptr;
+    }
+    const auto found = object.FindMember(key);
+    return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+// A JSON number truncated toward zero to a signed 64-bit integer; throws std::invalid_argument
+// when it is no number or does not fit.
+Smp::Int64 truncatedInt64(const rapidjson::Value& value) {
+    if (!value.IsNumber()) {
+        throw std::invalid_argument("not a number");
+    }
+    if (value.IsInt64()) {
+        return value.GetInt64();
+    }
+    const double number = std::trunc(value.GetDouble());
+    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
+        throw std::invalid_argument("number out of range");
+    }
+    return static_cast<Smp::Int64>(number);
+}
+
+// A duration of the body: the first unit key present decides, truncated, then scaled.
+Smp::Int64 durationOf(const rapidjson::Value& body, const std::string& name) {
+    for (const DurationUnit& unit : DurationUnits) {
+        if (const rapidjson::Value* value = member(body, (name + unit.suffix).c_str())) {
+            const Smp::Int64 count = truncatedInt64(*value);
+            Smp::Int64 scaled = 0;
+            if (__builtin_mul_overflow(count, unit.nanoseconds, &scaled)) {
+                throw std::invalid_argument("duration out of range");
+            }
+            return scaled;
+        }
+    }
+    return 0;
+}
+
+// The id of a state command: the number truncated toward zero; -1 (no command) for a number
+// outside the 32-bit range. Throws std::invalid_argument when there is no numeric id.
+int commandId(const rapidjson::Value& body) {
+    const rapidjson::Value* id = member(body, "id");
+    if (id == nullptr || !id->IsNumber()) {
+        throw std::invalid_argument("no numeric id");
+    }
+    const double number = std::trunc(id->GetDouble());
+    if (!(number >= std::numeric_limits<Smp::Int32>::min() &&
+          number <= std::numeric_limits<Smp::Int32>::max())) {
+        return -1;
+    }
+    return static_cast<int>(number);
+}
+
+// The text of the body's "filename"; throws std::invalid_argument when missing or no text.
+std::string fileNameOf(const rapidjson::Value& body) {
+    const rapidjson::Value* fileName = member(body, "filename");
+    if (fileName == nullptr || !fileName->IsString()) {
+        throw std::invalid_argument("no text filename");
+    }
+    return std::string(fileName->GetString(), fileName->GetStringLength());
+}
+
+Smp::Bool isExecuting(const Smp::ISimulator* simulator) {
+    return simulator->GetState() == Smp::SimulatorStateKind::SSK_Executing;
+}
+
+tarnkit::smpext::IObservableScheduler* observableScheduler(const Smp::ISimulator* simulator) {
+    return dynamic_cast<tarnkit::smpext::IObservableScheduler*>(simulator->GetScheduler());
+}
+
+}  // namespace
+
+// ---- life cycle ----
+
+RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
+    : tarnkit::Service(name, description, parent),
+      simulator(dynamic_cast<Smp::ISimulator*>(parent)) {
+    if (simulator == nullptr) {
+        throw tarnkit::ExInvalidParent(this, parent, nullptr);
+    }
+    const std::string prefix = std::string("/api/v1/") + simulator->GetName();
+    // Each route passes the request and the response on to one handler.
+    const auto on = [this](auto handler) {
+        return [this, handler](const HttpReq* request, HttpResp* response) {
+            guarded(response, [&] { (this->*handler)(request, response); });
+        };
+    };
+    server.GET(prefix, on(&RestService::getSimulator));
+    server.GET(prefix + "/state", on(&RestService::getState));
+    server.GET(prefix + "/scheduleQueue", on(&RestService::getScheduleQueue));
+    server.GET(prefix + "/*", on(&RestService::defaultGetHandler));
+    server.POST(prefix + "/state", on(&RestService::postState));
+    server.POST(prefix + "/scheduleQueue", on(&RestService::postScheduleQueue));
+    server.POST(prefix + "/*", on(&RestService::defaultPostHandler));
+
+    if (auto* observable = observableScheduler(simulator)) {
+        observable->AddObserver(this);
+    }
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        executing = isExecuting(simulator);
+    }
+    AddEntryPoint(new ServiceEntryPoint("onsimexecuting", "Internal use only", this, this,
+                                        &RestService::onSimExecuting));
+    AddEntryPoint(new ServiceEntryPoint("onsimleavingexec", "Internal use only", this, this,
+                                        &RestService::onSimLeavingExec));
+}
+
+RestService::~RestService() {
+    server.stop();  // no handler runs after this
+    if (updateDispatcher) {
+        updateDispatcher->cancel();
+    }
+    if (auto* observable = observableScheduler(simulator)) {
+        observable->RemoveObserver(this);
+    }
+}
+
+void RestService::publish(Smp::IPublication* receiver) {
+    receiver->PublishField("family", "IP family.", &family, Smp::ViewKind::VK_All, false, true,
+                           false);
+    receiver->PublishField("host", "Host.", &host, tarnkit::StringType::UuidString,
+                           Smp::ViewKind::VK_All, false, true, false);
+    receiver->PublishField("port", "Port.", &port, Smp::ViewKind::VK_All, false, true, false);
+}
+
+void RestService::connect() {
+    timeKeeper = simulator->GetTimeKeeper();
+    resolver = simulator->GetResolver();
+    scheduler = simulator->GetScheduler();
+    updateDispatcher = std::make_unique<UpdateDispatcher>(
+        "update", "Update the value of the handled fields.", this, scheduler);
+    simulator->GetEventManager()->Subscribe(Smp::Services::IEventManager::SMP_EnterExecutingId,
+                                            GetEntryPoint("onsimexecuting"));
+    simulator->GetEventManager()->Subscribe(Smp::Services::IEventManager::SMP_LeaveExecutingId,
+                                            GetEntryPoint("onsimleavingexec"));
+    startServer();
+}
+
+// The simulation does not depend on the server: a server that cannot start is reported
+// through the simulator's logger, and the Connect phase goes on.
+void RestService::startServer() {
+    try {
+        server.start(family, host, port);
+    } catch (const std::exception& error) {
+        const std::string message = "Can't start the HTTP server on " + host + ":" +
+                                    std::to_string(port) + ": " + error.what();
+        if (Smp::Services::ILogger* logger = simulator->GetLogger()) {
+            logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
+        }
+        return;
+    }
+    // With port 0 the server picked a free port; the field tells which.
+    port = server.port();
+}
+
+void RestService::onSimExecuting() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    executing = true;
+}
+
+void RestService::onSimLeavingExec() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    executing = false;
+}
+
+// ---- replies ----
+
+void RestService::setupResponse(HttpResp* response) {
+    for (const auto& header : AccessHeaders) {
+        response->add_header(header.first, header.second);
+    }
+}
+
+void RestService::guarded(HttpResp* response, const std::function<void()>& handler) {
+    // The error reply replaces whatever the handler had set.
+    const auto fail = [response](int status, const char* message) {
+        *response = HttpResp();
+        setupResponse(response);
+        sendText(response, status, message);
+    };
+    try {
+        handler();
+    } catch (const FieldHandler::Timeout& error) {
+        fail(StatusTimeout, error.what());
+    } catch (const std::exception& error) {
+        fail(StatusInternalError, error.what());
+    } catch (...) {
+        fail(StatusInternalError, "The request failed.");
+    }
+}
+
+void RestService::sendDocument(HttpResp* response, Value document, JsonDocument& json) const {
+    json.append(document, "timestamp", parseTimestamp(json));
+    response->Json(JsonWriter::write(document));
+}
+
+std::string RestService::extractLastElemPath(std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        std::string last = std::move(path);
+        path.clear();
+        return last;
+    }
+    std::string last = path.substr(slash + 1);
+    path.erase(slash);
+    return last;
+}
+
+Smp::IComponent* RestService::resolveComponent(const std::string& path) const {
+    return dynamic_cast<Smp::IComponent*>(resolver->ResolveAbsolute(path.c_str()));
+}
+
+std::shared_ptr<RestService::FieldHandler> RestService::makeFieldHandler(Smp::IField* field) {
+    return std::make_shared<FieldHandler>(field, updateDispatcher.get(), &executing, &stateMutex,
+                                          "FieldHandler", "", this);
+}
+
+// ---- handlers ----
+
+void RestService::getSimulator(const HttpReq* request, HttpResp* response) {
+    setupResponse(response);
+    JsonDocument json;
+    sendDocument(response, parseSimulator(isRecursive(request), json), json);
+}
+
+void RestService::getState(const HttpReq*, HttpResp* response) const {
+    setupResponse(response);
+    JsonDocument json;
+    sendDocument(response, parseKind(simulator->GetState(), json), json);
+}
+
+void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) {
+    setupResponse(response);
+    const std::string fullPath = "/" + request->match_path();
+    std::string rest = fullPath;
+    const std::string last = extractLastElemPath(rest);
+    std::string componentPath = fullPath;
+    bool fieldRequest = false;
+    if (last == "fields" || last == "entrypoints") {
+        componentPath = rest;
+    } else if (extractLastElemPath(rest) == "fields") {
+        componentPath = rest;
+        fieldRequest = true;
+    }
+    const Smp::IComponent* component = resolveComponent(componentPath);
+    if (component == nullptr) {
+        sendNotFound(response, notAComponent(componentPath));
+        return;
+    }
+    JsonDocument json;
+    if (fieldRequest) {
+        Smp::IField* field = component->GetField(last.c_str());
+        if (field == nullptr) {
+            sendNotFound(response, noSuchField(last, componentPath));
+            return;
+        }
+        sendDocument(response, parseField(field, json), json);
+        return;
+    }
+    Value document = json.object();
+    if (last == "fields") {
+        json.append(document, "fields", parseFields(component, json));
+    } else if (last == "entrypoints") {
+        json.append(document, "entrypoints", parseEPs(component, json));
+    } else {
+        document = parseComponent(component, isRecursive(request), json);
+    }
+    sendDocument(response, std::move(document), json);
+}
+
+void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response) {
+    setupResponse(response);
+    std::string componentPath = "/" + request->match_path();
+    const std::string fieldName = extractLastElemPath(componentPath);
+    if (extractLastElemPath(componentPath) != "fields") {
+        sendNotFound(response, NotAField);
+        return;
+    }
+    const Smp::IComponent* component = resolveComponent(componentPath);
+    if (component == nullptr) {
+        sendNotFound(response, notAComponent(componentPath));
+        return;
+    }
+    Smp::IField* field = component->GetField(fieldName.c_str());
+    if (field == nullptr) {
+        sendNotFound(response, noSuchField(fieldName, componentPath));
+        return;
+    }
+    rapidjson::Document body;
+    const rapidjson::Value* value =
+        JsonDocument::parse(request->body(), body) ? member(body, "value") : nullptr;
+    if (value == nullptr || !value->IsString()) {
+        sendText(response, StatusUnprocessable, InvalidFieldBody);
+        return;
+    }
+    makeFieldHandler(field)->setBinValue(std::string(value->GetString(), value->GetStringLength()));
+}
+
+void RestService::postState(const HttpReq* request, HttpResp* response) {
+    setupResponse(response);
+    try {
+        rapidjson::Document body;
+        if (!JsonDocument::parse(request->body(), body)) {
+            throw std::invalid_argument("no JSON body");
+        }
+        runStateCommand(commandId(body), body);
+    } catch (...) {
+        // Every failure of a state command, the simulator's refusal included, has this reply.
+        sendText(response, StatusUnprocessable, InvalidJson);
+    }
+}
+
+void RestService::runStateCommand(int id, const rapidjson::Value& body) {
+    std::lock_guard<std::mutex> lock(commandMutex);
+    switch (id) {
+        case 0:
+            simulator->Publish();
+            simulator->Configure();
+            break;
+        case 1:
+            simulator->Connect();
+            break;
+        case 2:
+            simulator->Initialise();
+            break;
+        case 3:
+            simulator->Hold(true);
+            break;
+        case 4:
+            simulator->Run();
+            break;
+        case 5:
+            simulator->Store(fileNameOf(body).c_str());
+            break;
+        case 6:
+            simulator->Restore(fileNameOf(body).c_str());
+            break;
+        case 8:
+            simulator->Exit();
+            break;
+        case 9:
+            simulator->Abort();
+            break;
+        default:  // 7 and any other id: no operation
+            break;
+    }
+}
+
+// ---- schedule queue ----
+
+bool RestService::_compareSchedule::operator()(const tarnkit::smpext::ISchedule* a,
+                                               const tarnkit::smpext::ISchedule* b) const {
+    const auto* first = dynamic_cast<const corvanite::kern::Schedule*>(a);
+    const auto* second = dynamic_cast<const corvanite::kern::Schedule*>(b);
+    // Records of another scheduler count as not waiting, with priority 0.
+    const bool firstWaits = first != nullptr && first->sortFlag;
+    const bool secondWaits = second != nullptr && second->sortFlag;
+    if (firstWaits != secondWaits) {
+        return !firstWaits;
+    }
+    if (a->GetTime() != b->GetTime()) {
+        return a->GetTime() < b->GetTime();
+    }
+    const std::uint64_t firstKey = first != nullptr ? first->sortKey : 0;
+    const std::uint64_t secondKey = second != nullptr ? second->sortKey : 0;
+    if (firstKey != secondKey) {
+        return firstKey > secondKey;
+    }
+    return a->GetId() < b->GetId();
+}
+
+void RestService::notifyScheduled(const tarnkit::smpext::ISchedule* schedule) {
+    std::lock_guard<std::mutex> lock(scheduleMutex);
+    scheduleQueue.insert(schedule);  // after the equivalent records
+}
+
+void RestService::notifyCompleted(Smp::Services::EventId id) {
+    removeSchedule(id);
+}
+
+void RestService::notifyCanceled(Smp::Services::EventId id) {
+    removeSchedule(id);
+}
+
+bool RestService::removeSchedule(Smp::Services::EventId id) {
+    std::lock_guard<std::mutex> lock(scheduleMutex);
+    for (auto record = scheduleQueue.begin(); record != scheduleQueue.end(); ++record) {
+        if ((*record)->GetId() == id) {
+            scheduleQueue.erase(record);
+            return true;
+        }
+    }
+    return false;
+}
+
+void RestService::getScheduleQueue(const HttpReq*, HttpResp* response) {
+    setupResponse(response);
+    JsonDocument json;
+    Value document = json.object();
+    {
+        std::lock_guard<std::mutex> lock(scheduleMutex);
+        if (!scheduleQueue.empty()) {
+            Value queue = json.array();
+            for (const tarnkit::smpext::ISchedule* record : scheduleQueue) {
+                json.push(queue, parseSchedule(record, json));
+            }
+            json.append(document, "queue", std::move(queue));
+        }
+    }
+    sendDocument(response, std::move(document), json);
+}
+
+void RestService::postScheduleQueue(const HttpReq* request, HttpResp* response) {
+    setupResponse(response);
+    rapidjson::Document body;
+    if (!JsonDocument::parse(request->body(), body)) {
+        sendText(response, StatusUnprocessable, InvalidJson);
+        return;
+    }
+    const rapidjson::Value* path = member(body, "entrypoint");
+    const Smp::IEntryPoint* entryPoint = nullptr;
+    try {
+        if (path != nullptr && path->IsString()) {
+            entryPoint =
+                dynamic_cast<const Smp::IEntryPoint*>(resolver->ResolveAbsolute(path->GetString()));
+        }
+    } catch (...) {
+        entryPoint = nullptr;
+    }
+    if (entryPoint == nullptr) {
+        sendText(response, StatusUnprocessable, InvalidEntryPoint);
+        return;
+    }
+    const rapidjson::Value* immediate = member(body, "immediate");
+    Smp::Int64 offset = 0;
+    Smp::Int64 cycleTime = 0;
+    Smp::Int64 repeat = -1;
+    const bool isImmediate = immediate != nullptr && immediate->IsTrue();
+    if (!isImmediate) {
+        try {
+            cycleTime = durationOf(body, "cycleTime");
+            offset = durationOf(body, "offset");
+            if (const rapidjson::Value* count = member(body, "repeat")) {
+                repeat = truncatedInt64(*count);
+            }
+        } catch (const std::invalid_argument&) {
+            sendText(response, StatusUnprocessable, InvalidJson);
+            return;
+        }
+    }
+    try {
+        // No lock of ours is held: the scheduler may report to the observer from within.
+        if (isImmediate) {
+            scheduler->AddImmediateEvent(entryPoint);
+        } else {
+            scheduler->AddSimulationTimeEvent(entryPoint, offset, cycleTime, repeat);
+        }
+    } catch (const std::exception&) {
+        sendText(response, StatusUnprocessable, SchedulingFailed);
+    }
+}
+
+// ---- documents ----
+
+RestService::Value RestService::parseTimestamp(JsonDocument& json) const {
+    Value document = json.object();
+    json.append(document, "zulu", json.number(static_cast<double>(timeKeeper->GetZuluTime())));
+    json.append(document, "simulation",
+                json.number(static_cast<double>(timeKeeper->GetSimulationTime())));
+    json.append(document, "epoch", json.number(static_cast<double>(timeKeeper->GetEpochTime())));
+    json.append(document, "mission",
+                json.number(static_cast<double>(timeKeeper->GetMissionTime())));
+    return document;
+}
+
+RestService::Value RestService::parseType(const Smp::Publication::IType* type, JsonDocument& json) {
+    Value document = json.object();
+    std::ostringstream uuid;
+    uuid << type->GetUuid();
+    json.append(document, "uuid", json.text(uuid.str()));
+    json.append(document, "primitive", parseKind(type->GetPrimitiveTypeKind(), json));
+    return document;
+}
+
+RestService::Value RestService::parseEP(const Smp::IEntryPoint* entryPoint, JsonDocument& json) {
+    Value document = json.object();
+    json.append(document, "name", json.text(entryPoint->GetName()));
+    json.append(document, "description", json.text(entryPoint->GetDescription()));
+    return document;
+}
+
+RestService::Value RestService::parseEPs(const Smp::IComponent* component, JsonDocument& json) {
+    Value list = json.array();
+    const auto* publisher = dynamic_cast<const Smp::IEntryPointPublisher*>(component);
+    if (publisher == nullptr) {
+        return list;
+    }
+    const Smp::EntryPointCollection* entryPoints = publisher->GetEntryPoints();
+    for (auto entry = entryPoints->begin(); entry != entryPoints->end(); ++entry) {
+        json.push(list, parseEP(entryPoints->at(entry.position()), json));
+    }
+    return list;
+}
+
+RestService::Value RestService::parseField(Smp::IField* field, JsonDocument& json) {
+    Value document = json.object();
+    json.append(document, "name", json.text(field->GetName()));
+    json.append(document, "description", json.text(field->GetDescription()));
+    json.append(document, "viewKind",
+                json.number(static_cast<double>(static_cast<Smp::Int32>(field->GetView()))));
+    json.append(document, "isState", json.flag(field->IsState()));
+    json.append(document, "isInput", json.flag(field->IsInput()));
+    json.append(document, "isOutput", json.flag(field->IsOutput()));
+    json.append(document, "type", parseType(field->GetType(), json));
+    const std::vector<std::string> texts = makeFieldHandler(field)->getValue();
+    if (texts.size() == 1) {
+        json.append(document, "value", json.text(texts.front()));
+    } else {
+        Value value = json.array();
+        for (const std::string& text : texts) {
+            json.push(value, json.text(text));
+        }
+        json.append(document, "value", std::move(value));
+    }
+    return document;
+}
+
+RestService::Value RestService::parseFields(const Smp::IComponent* component, JsonDocument& json) {
+    Value list = json.array();
+    const Smp::FieldCollection* fields = component->GetFields();
+    for (auto field = fields->begin(); field != fields->end(); ++field) {
+        json.push(list, parseField(*field, json));
+    }
+    return list;
+}
+
+RestService::Value RestService::parseComponent(const Smp::IComponent* component, bool recursive,
+                                               JsonDocument& json) {
+    Value document = json.object();
+    json.append(document, "name", json.text(component->GetName()));
+    json.append(document, "description", json.text(component->GetDescription()));
+    std::ostringstream uuid;
+    uuid << component->GetUuid();
+    json.append(document, "uuid", json.text(uuid.str()));
+    json.append(document, "state", parseKind(component->GetState(), json));
+    if (recursive) {
+        Value fields = parseFields(component, json);
+        if (!fields.Empty()) {
+            json.append(document, "fields", std::move(fields));
+        }
+        Value entryPoints = parseEPs(component, json);
+        if (!entryPoints.Empty()) {
+            json.append(document, "entrypoints", std::move(entryPoints));
+        }
+    } else {
+        Value fields = json.array();
+        const Smp::FieldCollection* collection = component->GetFields();
+        for (auto field = collection->begin(); field != collection->end(); ++field) {
+            json.push(fields, json.text((*field)->GetName()));
+        }
+        json.append(document, "fields", std::move(fields));
+        Value entryPoints = json.array();
+        if (const auto* publisher = dynamic_cast<const Smp::IEntryPointPublisher*>(component)) {
+            const Smp::EntryPointCollection* collection = publisher->GetEntryPoints();
+            for (auto entry = collection->begin(); entry != collection->end(); ++entry) {
+                json.push(entryPoints, json.text((*entry)->GetName()));
+            }
+        }
+        json.append(document, "entrypoints", std::move(entryPoints));
+    }
+    if (const auto* composite = dynamic_cast<const Smp::IComposite*>(component)) {
+        appendContainers(document, composite, recursive, json);
+    }
+    return document;
+}
+
+RestService::Value RestService::parseContainer(const Smp::IContainer* container, bool recursive,
+                                               JsonDocument& json) {
+    Value list = json.array();
+    const Smp::ComponentCollection* components = container->GetComponents();
+    for (auto component = components->begin(); component != components->end(); ++component) {
+        json.push(list, parseComponent(*component, recursive, json));
+    }
+    return list;
+}
+
+// One member per container, in order: the names of its components, or in the recursive form
+// its container document.
+void RestService::appendContainers(Value& document, const Smp::IComposite* composite,
+                                   bool recursive, JsonDocument& json) {
+    const Smp::ContainerCollection* containers = composite->GetContainers();
+    for (auto entry = containers->begin(); entry != containers->end(); ++entry) {
+        const Smp::IContainer* container = *entry;
+        Value value = json.array();
+        if (recursive) {
+            value = parseContainer(container, true, json);
+        } else {
+            const Smp::ComponentCollection* components = container->GetComponents();
+            for (auto component = components->begin(); component != components->end();
+                 ++component) {
+                json.push(value, json.text((*component)->GetName()));
+            }
+        }
+        json.append(document, container->GetName(), std::move(value));
+    }
+}
+
+RestService::Value RestService::parseSimulator(bool recursive, JsonDocument& json) {
+    Value document = json.object();
+    json.append(document, "name", json.text(simulator->GetName()));
+    json.append(document, "description", json.text(simulator->GetDescription()));
+    json.append(document, "state", parseKind(simulator->GetState(), json));
+    appendContainers(document, simulator, recursive, json);
+    return document;
+}
+
+RestService::Value RestService::parseSchedule(const tarnkit::smpext::ISchedule* schedule,
+                                              JsonDocument& json) {
+    const Smp::IEntryPoint* entryPoint = schedule->GetEntryPoint();
+    Value document = json.object();
+    json.append(document, "id", json.number(static_cast<double>(schedule->GetId())));
+    json.append(document, "name", json.text(entryPoint->GetName()));
+    json.append(document, "description", json.text(entryPoint->GetDescription()));
+    json.append(document, "time", json.number(static_cast<double>(schedule->GetTime())));
+    json.append(document, "period", json.number(static_cast<double>(schedule->GetPeriod())));
+    json.append(document, "repeat", json.number(static_cast<double>(schedule->GetRepeat())));
+    json.append(document, "activationCounter",
+                json.number(static_cast<double>(schedule->GetActivationCounter())));
+    if (schedule->GetStartOnEventId() >= 0) {
+        json.append(document, "startOnEventId",
+                    json.number(static_cast<double>(schedule->GetStartOnEventId())));
+    }
+    if (schedule->GetStopEventId() >= 0) {
+        json.append(document, "stopEventId",
+                    json.number(static_cast<double>(schedule->GetStopEventId())));
+    }
+    return document;
+}
+
+}  // namespace rest
+}  // namespace corvanite
