@@ -1,0 +1,75 @@
+#include "ArrayField.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "PrimitiveValue.h"
+#include "tarnkit/Utils.h"
+
+namespace corvanite {
+namespace kern {
+
+namespace {
+
+FieldType arrayType(Smp::PrimitiveTypeKind kind, Smp::UInt64 count) {
+    const std::string name = std::string(Smp::toString(kind)) + "Array" + std::to_string(count);
+    return FieldType(name, kind, tarnkit::Utils::GenerateUuid("corvanite::kern::" + name));
+}
+
+}  // namespace
+
+ArrayField::ArrayField(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
+                       const FieldFlags& flags, Smp::PrimitiveTypeKind kind, Smp::UInt64 count,
+                       void* address)
+    : Field(name, description, parent, flags, arrayType(kind, count)),
+      kind(kind),
+      count(count),
+      address(static_cast<unsigned char*>(address)) {
+    PrimitiveValue::requireFixedSize(kind, GetName());
+}
+
+void* ArrayField::element(Smp::UInt64 index) const {
+    requireRange(index, 1);
+    return address + index * PrimitiveValue::sizeOf(kind);
+}
+
+void ArrayField::requireRange(Smp::UInt64 offset, Smp::UInt64 length) const {
+    if (offset > count || length > count - offset) {
+        throw std::out_of_range(std::string("elements ") + std::to_string(offset) + " to " +
+                                std::to_string(offset + length) + " are outside the " +
+                                std::to_string(count) + " elements of '" + GetName() + "'");
+    }
+}
+
+Smp::AnySimple ArrayField::GetValue(Smp::UInt64 index) const {
+    return PrimitiveValue::read(kind, element(index));
+}
+
+void ArrayField::SetValue(Smp::UInt64 index, const Smp::AnySimple& value) {
+    PrimitiveValue::write(kind, element(index), value);
+}
+
+void ArrayField::GetValues(Smp::UInt64 length, Smp::AnySimple* values, Smp::UInt64 offset) const {
+    requireRange(offset, length);
+    for (Smp::UInt64 i = 0; i < length; ++i) {
+        values[i] = GetValue(offset + i);
+    }
+}
+
+void ArrayField::SetValues(Smp::UInt64 length, const Smp::AnySimple* values) {
+    requireRange(0, length);
+    for (Smp::UInt64 i = 0; i < length; ++i) {
+        SetValue(i, values[i]);
+    }
+}
+
+void ArrayField::Store(Smp::IStorageWriter* writer) {
+    writer->Store(address, count * PrimitiveValue::sizeOf(kind));
+}
+
+void ArrayField::Restore(Smp::IStorageReader* reader) {
+    reader->Restore(address, count * PrimitiveValue::sizeOf(kind));
+}
+
+}  // namespace kern
+}  // namespace corvanite

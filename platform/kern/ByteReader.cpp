@@ -1,0 +1,28 @@
+#include "ByteReader.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "StateFileName.h"
+
+namespace corvanite {
+namespace kern {
+
+ByteReader::ByteReader(const std::vector<char>& data, std::string fileName)
+    : data(data),
+      fileName(StateFileName::base(fileName)),
+      filePath(StateFileName::directory(fileName)) {}
+
+void ByteReader::Restore(void* address, Smp::UInt64 size) {
+    if (size > remaining()) {
+        throw std::runtime_error("state data too short: " + std::to_string(size) +
+                                 " bytes wanted, " + std::to_string(remaining()) + " left");
+    }
+    if (size > 0) {
+        std::memcpy(address, data.data() + position, size);
+    }
+    position += size;
+}
+
+}  // namespace kern
+}  // namespace corvanite

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+
+#include "Smp/AnySimple.h"
+#include "Smp/PrimitiveTypes.h"
+
+namespace corvanite {
+namespace kern {
+
+// Values of primitive kinds stored at raw addresses in native byte order.
+class PrimitiveValue {
+  public:
+    // Bytes of one value of the kind; 0 for PTK_None, PTK_String8 and unknown kinds.
+    static std::size_t sizeOf(Smp::PrimitiveTypeKind kind);
+    static Smp::AnySimple read(Smp::PrimitiveTypeKind kind, const void* address);
+    // Throws std::invalid_argument when the value's kind is not the kind.
+    static void write(Smp::PrimitiveTypeKind kind, void* address, const Smp::AnySimple& value);
+    // Throws std::invalid_argument for a kind without fixed-size values.
+    static void requireFixedSize(Smp::PrimitiveTypeKind kind, const char* fieldName);
+};
+
+}  // namespace kern
+}  // namespace corvanite

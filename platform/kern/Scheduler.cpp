@@ -1,0 +1,393 @@
+#include "Scheduler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "EntryPointRunner.h"
+
+namespace corvanite {
+namespace kern {
+
+namespace {
+
+using EventId = Smp::Services::EventId;
+
+[[noreturn]] void throwUnknownEvent(EventId id) {
+    throw std::invalid_argument("the scheduler holds no event " + std::to_string(id));
+}
+
+}  // namespace
+
+Scheduler::Scheduler(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
+                     const TimeKeeper& clock, Smp::Services::ILogger& logger, AfterEvent afterEvent)
+    : Service(name, description, parent),
+      clock(clock),
+      logger(logger),
+      afterEvent(std::move(afterEvent)) {}
+
+Scheduler::~Scheduler() {
+    shutdown();
+}
+
+EventId Scheduler::AddImmediateEvent(const Smp::IEntryPoint* entryPoint) {
+    return add(entryPoint, clock.GetSimulationTime(), 0, 0, true);
+}
+
+EventId Scheduler::AddSimulationTimeEvent(const Smp::IEntryPoint* entryPoint,
+                                          Smp::Duration simulationTime, Smp::Duration cycleTime,
+                                          Smp::Int64 repeat) {
+    if (cycleTime < 0 || repeat < -1) {
+        throw std::invalid_argument("cannot schedule with cycle time " + std::to_string(cycleTime) +
+                                    " and repeat " + std::to_string(repeat));
+    }
+    return add(entryPoint, simulationTime, cycleTime, repeat, false);
+}
+
+EventId Scheduler::add(const Smp::IEntryPoint* entryPoint, Smp::Duration time, Smp::Duration period,
+                       Smp::Int64 repeat, bool immediate) {
+    if (entryPoint == nullptr) {
+        throw std::invalid_argument("cannot schedule a null entry point");
+    }
+    Lock lock(mutex);
+    const EventId id = nextId++;
+    Entry entry{std::make_unique<Schedule>(id, entryPoint, time, period, repeat),
+                immediate ? 0 : time,
+                immediate,
+                nextOrder++,
+                std::this_thread::get_id(),
+                false};
+    const Schedule* record = entry.record.get();
+    entries.emplace(id, std::move(entry));
+    lock.unlock();
+    notifyScheduled(record);
+    release(id);
+    return id;
+}
+
+void Scheduler::RemoveEvent(EventId event) {
+    Lock lock(mutex);
+    auto entry = find(event);
+    if (entry->second.holder != std::thread::id()) {
+        entry->second.cancelRequested = true;  // the holder cancels it when done
+        return;
+    }
+    cancel(lock, entry);
+}
+
+EventId Scheduler::GetCurrentEventId() const {
+    return currentEventId.load();
+}
+
+Smp::Duration Scheduler::GetNextScheduledEventTime() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    Smp::Duration next = -1;
+    for (const auto& [id, entry] : entries) {
+        if (!entry.immediate && !entry.record->sortFlag &&
+            (next < 0 || entry.record->time < next)) {
+            next = entry.record->time;
+        }
+    }
+    return next;
+}
+
+void Scheduler::start() {
+    std::lock_guard<std::mutex> lock(mutex);
+    holdRequested = false;
+    running = true;
+    if (!thread.joinable()) {
+        thread = std::thread(&Scheduler::loop, this);
+        threadId = thread.get_id();
+    }
+    changed.notify_all();
+}
+
+void Scheduler::hold() {
+    Lock lock(mutex);
+    if (!running) {
+        return;
+    }
+    holdRequested = true;
+    holdLimit = nextId - 1;
+    changed.notify_all();
+    if (std::this_thread::get_id() != threadId.load()) {
+        changed.wait(lock, [this] { return !running; });
+    }
+}
+
+void Scheduler::shutdown() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+        changed.notify_all();
+    }
+    if (!thread.joinable()) {
+        return;
+    }
+    if (std::this_thread::get_id() == thread.get_id()) {
+        thread.detach();  // destroyed from one of its own events: it ends on its own
+    } else {
+        thread.join();
+    }
+}
+
+void Scheduler::loop() {
+    Lock lock(mutex);
+    while (!stopping) {
+        if (!running) {
+            changed.wait(lock);
+            continue;
+        }
+        bool wait = false;
+        Smp::Duration delay = -1;
+        auto next = nextImmediate(wait);
+        if (next == entries.end() && !wait && holdRequested) {
+            running = false;
+            holdRequested = false;
+            changed.notify_all();
+            continue;
+        }
+        if (next == entries.end() && !wait) {
+            next = nextTimed(wait, delay);
+        }
+        if (next == entries.end()) {
+            if (delay > 0) {
+                changed.wait_for(lock, std::chrono::nanoseconds(delay));
+            } else {
+                changed.wait(lock);
+            }
+            continue;
+        }
+        const EventId id = next->first;
+        next->second.holder = std::this_thread::get_id();
+        const Smp::IEntryPoint* entryPoint = next->second.record->entryPoint;
+        currentEventId = id;
+        lock.unlock();
+        execute(entryPoint);
+        currentEventId = -1;
+        finish(id);
+        lock.lock();
+    }
+}
+
+Scheduler::Entries::iterator Scheduler::nextImmediate(bool& wait) {
+    const EventId limit = holdRequested ? holdLimit : std::numeric_limits<EventId>::max();
+    for (auto entry = entries.begin(); entry != entries.end() && entry->first <= limit; ++entry) {
+        if (entry->second.immediate && !entry->second.record->sortFlag) {
+            // An immediate event still being announced is waited for, to keep the order.
+            wait = entry->second.holder != std::thread::id();
+            return wait ? entries.end() : entry;
+        }
+    }
+    return entries.end();
+}
+
+Scheduler::Entries::iterator Scheduler::nextTimed(bool& wait, Smp::Duration& delay) {
+    auto earliest = entries.end();
+    auto key = [](const Entry& entry) {
+        return std::make_tuple(entry.record->time, ~entry.record->sortKey, entry.order);
+    };
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (!entry->second.immediate && !entry->second.record->sortFlag &&
+            (earliest == entries.end() || key(entry->second) < key(earliest->second))) {
+            earliest = entry;
+        }
+    }
+    if (earliest == entries.end()) {
+        return earliest;
+    }
+    const Smp::Duration remaining = earliest->second.record->time - clock.GetSimulationTime();
+    wait = earliest->second.holder != std::thread::id() || remaining > 0;
+    delay = earliest->second.holder != std::thread::id() ? -1 : remaining;
+    return wait ? entries.end() : earliest;
+}
+
+void Scheduler::execute(const Smp::IEntryPoint* entryPoint) {
+    executeLogged(entryPoint, &logger);
+    try {
+        afterEvent();
+    } catch (const std::exception& e) {
+        logFailure("Pushing output fields", e.what());
+    }
+}
+
+void Scheduler::finish(EventId id) {
+    Lock lock(mutex);
+    auto entry = find(id);
+    if (entry->second.cancelRequested) {
+        cancel(lock, entry);
+        return;
+    }
+    Schedule& record = *entry->second.record;
+    // A cyclic event with no cycle time runs once: it would otherwise never let time pass.
+    const bool last = entry->second.immediate || record.repeat == 0 || record.period == 0;
+    lock.unlock();
+    notifyCompleted(id);
+    lock.lock();
+    ++record.activationCounter;
+    if (last) {
+        auto node = entries.extract(entry);
+        lock.unlock();
+        return;  // the record goes with the node
+    }
+    record.time += record.period;
+    if (record.repeat > 0) {
+        --record.repeat;
+    }
+    entry->second.order = nextOrder++;
+    lock.unlock();
+    notifyScheduled(&record);
+    release(id);
+}
+
+void Scheduler::release(EventId id) {
+    Lock lock(mutex);
+    auto entry = find(id);
+    entry->second.holder = std::thread::id();
+    if (entry->second.cancelRequested) {
+        cancel(lock, entry);
+        return;
+    }
+    changed.notify_all();
+}
+
+void Scheduler::cancel(Lock& lock, Entries::iterator entry) {
+    const EventId id = entry->first;
+    auto node = entries.extract(entry);
+    changed.notify_all();
+    lock.unlock();
+    notifyCanceled(id);
+}
+
+Scheduler::Entries::iterator Scheduler::find(EventId id) {
+    auto entry = entries.find(id);
+    if (entry == entries.end()) {
+        throwUnknownEvent(id);
+    }
+    return entry;
+}
+
+bool Scheduler::heldByOther(const Entry& entry) const {
+    return entry.holder != std::thread::id() && entry.holder != std::this_thread::get_id();
+}
+
+void Scheduler::change(EventId id, const std::function<void(Entry&)>& update) {
+    Lock lock(mutex);
+    auto entry = find(id);
+    const bool mine = entry->second.holder == std::this_thread::get_id();
+    if (!mine) {
+        changed.wait(lock, [&] {
+            entry = entries.find(id);
+            return entry == entries.end() || !heldByOther(entry->second);
+        });
+        if (entry == entries.end()) {
+            throwUnknownEvent(id);
+        }
+        entry->second.holder = std::this_thread::get_id();
+    }
+    lock.unlock();
+    notifyCompleted(id);
+    lock.lock();
+    update(entry->second);
+    const Schedule* record = entry->second.record.get();
+    lock.unlock();
+    notifyScheduled(record);
+    if (!mine) {
+        release(id);
+    }
+}
+
+void Scheduler::setStartOnEvent(EventId scheduled, EventId event) {
+    change(scheduled, [event](Entry& entry) {
+        entry.record->startOnEventId = event;
+        entry.record->sortFlag = event >= 0;
+    });
+}
+
+void Scheduler::setStopOnEvent(EventId scheduled, EventId event) {
+    change(scheduled, [event](Entry& entry) { entry.record->stopEventId = event; });
+}
+
+void Scheduler::eventEmitted(EventId event) {
+    std::vector<EventId> stopped;
+    std::vector<EventId> started;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& [id, entry] : entries) {
+            if (entry.record->stopEventId == event) {
+                stopped.push_back(id);
+            } else if (entry.record->sortFlag && entry.record->startOnEventId == event) {
+                started.push_back(id);
+            }
+        }
+    }
+    for (EventId id : stopped) {
+        try {
+            RemoveEvent(id);
+        } catch (const std::invalid_argument&) {
+            // already gone
+        }
+    }
+    for (EventId id : started) {
+        try {
+            change(id, [this, event](Entry& entry) {
+                if (entry.record->sortFlag && entry.record->startOnEventId == event) {
+                    entry.record->time = clock.GetSimulationTime() + entry.offset;
+                    entry.record->sortFlag = false;
+                    entry.order = nextOrder++;
+                }
+            });
+        } catch (const std::invalid_argument&) {
+            // completed or removed meanwhile
+        }
+    }
+}
+
+void Scheduler::addObserver(tarnkit::smpext::ISchedulerObserver* observer) {
+    std::lock_guard<std::recursive_mutex> lock(observerMutex);
+    if (observer != nullptr &&
+        std::find(observers.begin(), observers.end(), observer) == observers.end()) {
+        observers.push_back(observer);
+    }
+}
+
+void Scheduler::removeObserver(tarnkit::smpext::ISchedulerObserver* observer) {
+    std::lock_guard<std::recursive_mutex> lock(observerMutex);
+    observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+}
+
+void Scheduler::notifyScheduled(const Schedule* record) {
+    notifyAll([record](tarnkit::smpext::ISchedulerObserver* o) { o->notifyScheduled(record); });
+}
+
+void Scheduler::notifyCompleted(EventId id) {
+    notifyAll([id](tarnkit::smpext::ISchedulerObserver* o) { o->notifyCompleted(id); });
+}
+
+void Scheduler::notifyCanceled(EventId id) {
+    notifyAll([id](tarnkit::smpext::ISchedulerObserver* o) { o->notifyCanceled(id); });
+}
+
+void Scheduler::notifyAll(const std::function<void(tarnkit::smpext::ISchedulerObserver*)>& call) {
+    std::lock_guard<std::recursive_mutex> lock(observerMutex);
+    for (std::size_t i = 0; i < observers.size(); ++i) {
+        try {
+            call(observers[i]);
+        } catch (const std::exception& e) {
+            logFailure("A scheduler observer", e.what());
+        }
+    }
+}
+
+void Scheduler::logFailure(const char* action, const char* what) {
+    const std::string message = std::string(action) + " failed: " + what;
+    logger.Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
+}
+
+}  // namespace kern
+}  // namespace corvanite

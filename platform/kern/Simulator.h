@@ -1,0 +1,120 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "OutputRegistry.h"
+#include "Smp/ISimulator.h"
+#include "Smp/Services/EventId.h"
+#include "tarnkit/Collection.h"
+#include "tarnkit/Object.h"
+
+namespace corvanite {
+namespace kern {
+
+class EventManager;
+class LinkRegistry;
+class Logger;
+class PackageLibrary;
+class Publication;
+class Resolver;
+class Scheduler;
+class SimulatorContainer;
+class TimeKeeper;
+
+// The simulator: the containers "Models" and "Services" (the six kernel services first), the
+// SMP state machine, the component phases, the packages and factories, and the state file.
+// It owns its models and services; a component added past Building is brought up to the
+// phase the simulator has reached.
+class Simulator : public tarnkit::Object, public virtual Smp::ISimulator {
+  public:
+    Simulator(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
+    ~Simulator() override;
+
+    // The container of that name.
+    Smp::IObject* GetChild(Smp::String8 name) const override;
+    const Smp::ContainerCollection* GetContainers() const override { return &containers; }
+    Smp::IContainer* GetContainer(Smp::String8 name) const override;
+
+    void Initialise() override;
+    void Publish() override;
+    void Configure() override;
+    void Connect() override;
+    void Run() override;
+    void Hold(Smp::Bool immediate) override;
+    void Store(Smp::String8 filename) override;
+    void Restore(Smp::String8 filename) override;
+    void Reconnect(Smp::IComponent* root) override;
+    void Exit() override;
+    void Abort() override;
+    Smp::SimulatorStateKind GetState() const override { return state.load(); }
+
+    void AddInitEntryPoint(Smp::IEntryPoint* entryPoint) override;
+    void AddModel(Smp::IModel* model) override;
+    void AddService(Smp::IService* service) override;
+    Smp::IService* GetService(Smp::String8 name) const override;
+    Smp::Services::ILogger* GetLogger() const override;
+    Smp::Services::ITimeKeeper* GetTimeKeeper() const override;
+    Smp::Services::IScheduler* GetScheduler() const override;
+    Smp::Services::IEventManager* GetEventManager() const override;
+    Smp::Services::IResolver* GetResolver() const override;
+    Smp::Services::ILinkRegistry* GetLinkRegistry() const override;
+
+    void RegisterFactory(Smp::IFactory* componentFactory) override;
+    Smp::IComponent* CreateInstance(const Smp::Uuid& uuid, Smp::String8 name,
+                                    Smp::String8 description, Smp::IComposite* parent) override;
+    Smp::IFactory* GetFactory(const Smp::Uuid& uuid) const override;
+    const Smp::FactoryCollection* GetFactories() const override { return &factories; }
+    void LoadLibrary(Smp::String8 libraryPath, Smp::LibraryLoadingFlag flag) override;
+
+  private:
+    // The component phases, in order.
+    enum class Phase { None, Published, Configured, Connected };
+    using Visit = std::function<void(Smp::IComponent*)>;
+
+    void createServices();
+    void requireState(const char* operation,
+                      std::initializer_list<Smp::SimulatorStateKind> allowed) const;
+    void emit(Smp::Services::EventId event);
+    // Runs work in the state `during`, from Standby back to Standby, with its events.
+    void standbyStep(Smp::SimulatorStateKind during, Smp::Services::EventId enter,
+                     Smp::Services::EventId leave, const std::function<void()>& work);
+    void leaveExecuting();
+
+    void componentAdded(Smp::IComponent* component);
+    // Every component of the tree, and the subtree of one component, up to the phase.
+    void raiseAll(Phase target, bool configureAgain);
+    void raiseTree(Smp::IComponent* root, Phase target);
+    void advance(Smp::IComponent* component, Phase step, bool configureAgain);
+    void forEachComponent(const Visit& visit) const;
+    static void visitTree(Smp::IComponent* root, const Visit& visit);
+
+    void storeFields(Smp::IStorageWriter* writer) const;
+    void restoreFields(Smp::IStorageReader* reader) const;
+    void runInitEntryPoints() const;
+
+    std::atomic<Smp::SimulatorStateKind> state;
+    Phase phase = Phase::None;
+    OutputRegistry outputs;
+    std::vector<std::unique_ptr<PackageLibrary>> packages;
+    std::vector<std::unique_ptr<Publication>> publications;
+    tarnkit::Collection<Smp::IFactory> factories;
+    std::vector<Smp::IEntryPoint*> initEntryPoints;
+
+    std::unique_ptr<SimulatorContainer> models;
+    std::unique_ptr<SimulatorContainer> services;
+    tarnkit::Collection<Smp::IContainer> containers;
+
+    // The kernel services, owned by the container "Services".
+    Logger* logger = nullptr;
+    TimeKeeper* timeKeeper = nullptr;
+    Scheduler* scheduler = nullptr;
+    EventManager* eventManager = nullptr;
+    Resolver* resolver = nullptr;
+    LinkRegistry* linkRegistry = nullptr;
+};
+
+}  // namespace kern
+}  // namespace corvanite
