@@ -1,0 +1,89 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KernelFixture.h"
+#include "tarnkit/Utils.h"
+
+namespace kerntest {
+namespace {
+
+using Counter = int (*)();
+
+// Reads the test package's call counters through a handle of our own.
+class PackageTest : public KernelFixture {
+  protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        handle = dlopen(packagePath(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr);
+    }
+    void TearDown() override {
+        KernelFixture::TearDown();
+        dlclose(handle);
+    }
+    int count(const char* name) { return reinterpret_cast<Counter>(dlsym(handle, name))(); }
+
+    void* handle = nullptr;
+};
+
+TEST_F(PackageTest, LoadingInitialisesAndDestructionFinalises) {
+    const int initialised = count("testpkg_initialiseCount");
+    const int finalised = count("testpkg_finaliseCount");
+    loadPackage();
+    EXPECT_EQ(count("testpkg_initialiseCount"), initialised + 1);
+    const std::vector<std::string> types = {"testpkg::AllKinds", "testpkg::Leaf",
+                                            "testpkg::Service",  "testpkg::Neither",
+                                            "testpkg::Twin",     "testpkg::Twin"};
+    const auto* factories = simulator->GetFactories();
+    ASSERT_EQ(factories->size(), types.size());
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(factories->at(i)->GetTypeName(), types[i]);
+        EXPECT_EQ(factories->at(i)->GetParent(), static_cast<Smp::IObject*>(simulator.get()));
+    }
+    addModel("testpkg::AllKinds", "m1");
+    simulator->Connect();
+    EXPECT_EQ(count("testpkg_finaliseCount"), finalised);
+    simulator.reset();
+    EXPECT_EQ(count("testpkg_finaliseCount"), finalised + 1);
+}
+
+TEST_F(PackageTest, FactoriesAreFoundByUuidAndTypeName) {
+    loadPackage();
+    const Smp::Uuid leaf = tarnkit::Utils::GenerateUuid("Leaf");
+    ASSERT_NE(simulator->GetFactory(leaf), nullptr);
+    EXPECT_STREQ(simulator->GetFactory(leaf)->GetTypeName(), "testpkg::Leaf");
+    EXPECT_EQ(simulator->GetFactory(tarnkit::Utils::GenerateUuid("None")), nullptr);
+    EXPECT_EQ(simulator->CreateInstance(tarnkit::Utils::GenerateUuid("TwinNull"), "t", "", nullptr),
+              nullptr);
+
+    Smp::IComponent* made = simulator->CreateInstance(leaf, "l1", "a leaf", simulator.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->GetName(), "l1");
+    simulator->AddModel(dynamic_cast<Smp::IModel*>(made));
+    // Of the two twins the first makes nothing, the second a leaf.
+    Smp::IComponent* twin = create("testpkg::Twin", "twin");
+    EXPECT_NE(dynamic_cast<Smp::IModel*>(twin), nullptr);
+    simulator->AddModel(dynamic_cast<Smp::IModel*>(twin));
+}
+
+TEST_F(PackageTest, LoadFailuresAreReported) {
+    try {
+        simulator->LoadLibrary("/nonexistent/libnothing.so", Smp::LLF_Default);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent/libnothing.so"), std::string::npos);
+    }
+    try {
+        simulator->LoadLibrary(CORVANITE_TARNKIT_PATH, Smp::LLF_Default);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Initialise"), std::string::npos);
+    }
+    EXPECT_THROW(simulator->LoadLibrary(nullptr, Smp::LLF_Default), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace kerntest

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KernelFixture.h"
+#include "tarnkit/Model.h"
+
+namespace kerntest {
+namespace {
+
+using Component = Smp::ComponentStateKind;
+
+// Counts its configure hook.
+class CountingModel : public tarnkit::Model {
+  public:
+    explicit CountingModel(const char* name) : Model(name, "", nullptr) {}
+    void configure() override { ++configured; }
+    int configured = 0;
+};
+
+using PhaseTest = KernelFixture;
+
+TEST_F(PhaseTest, PhasesWalkModelsServicesAndChildren) {
+    loadPackage();
+    Smp::IModel* m1 = addModel("testpkg::AllKinds", "m1");
+    Smp::IComponent* child = create("testpkg::Leaf", "c1", dynamic_cast<Smp::IComposite*>(m1));
+    m1->AddChild("children", child);
+    auto* service = dynamic_cast<Smp::IService*>(create("testpkg::Service", "s1"));
+    simulator->AddService(service);
+
+    simulator->Publish();
+    for (Smp::IComponent* c :
+         {static_cast<Smp::IComponent*>(m1), child, static_cast<Smp::IComponent*>(service)}) {
+        EXPECT_EQ(c->GetState(), Component::CSK_Publishing) << c->GetName();
+    }
+    EXPECT_NE(service->GetField("gain"), nullptr);
+    simulator->Connect();
+    for (Smp::IComponent* c :
+         {static_cast<Smp::IComponent*>(m1), child, static_cast<Smp::IComponent*>(service)}) {
+        EXPECT_EQ(c->GetState(), Component::CSK_Connected) << c->GetName();
+    }
+    EXPECT_EQ(simulator->GetScheduler()->GetState(), Component::CSK_Connected);
+}
+
+TEST_F(PhaseTest, ConfigureRunsAgainForConfiguredComponents) {
+    auto* model = new CountingModel("counting");
+    simulator->AddModel(model);
+    simulator->Configure();
+    simulator->Configure();
+    EXPECT_EQ(model->configured, 2);
+    simulator->Connect();
+    EXPECT_EQ(model->configured, 2);
+}
+
+TEST_F(PhaseTest, LateComponentsAreBroughtUpToThePhase) {
+    loadPackage();
+    simulator->Publish();
+    Smp::IModel* published = addModel("testpkg::Leaf", "published");
+    EXPECT_EQ(published->GetState(), Component::CSK_Publishing);
+    simulator->Configure();
+    EXPECT_EQ(published->GetState(), Component::CSK_Configured);
+    Smp::IModel* configured = addModel("testpkg::Leaf", "configured");
+    EXPECT_EQ(configured->GetState(), Component::CSK_Configured);
+    simulator->Connect();
+    Smp::IModel* connected = addModel("testpkg::AllKinds", "connected");
+    EXPECT_EQ(connected->GetState(), Component::CSK_Connected);
+    auto* service = dynamic_cast<Smp::IService*>(create("testpkg::Service", "late"));
+    simulator->AddService(service);
+    EXPECT_EQ(service->GetState(), Component::CSK_Connected);
+    EXPECT_NE(field("/Models/connected/int32"), nullptr);
+
+    // A child added to a component's own container catches up when the simulator runs.
+    Smp::IComponent* child =
+        create("testpkg::Leaf", "child", dynamic_cast<Smp::IComposite*>(connected));
+    connected->AddChild("others", child);
+    simulator->Run();
+    simulator->Hold(true);
+    EXPECT_EQ(child->GetState(), Component::CSK_Connected);
+    EXPECT_NE(field("/Models/connected/others/child/value"), nullptr);
+}
+
+TEST_F(PhaseTest, SimulatorRejectsNullComponents) {
+    EXPECT_THROW(simulator->AddModel(nullptr), std::invalid_argument);
+    EXPECT_THROW(simulator->AddService(nullptr), std::invalid_argument);
+    EXPECT_THROW(simulator->RegisterFactory(nullptr), std::invalid_argument);
+    EXPECT_THROW(simulator->AddInitEntryPoint(nullptr), std::invalid_argument);
+}
+
+TEST_F(PhaseTest, InitEntryPointsRunWhenInitialising) {
+    int runs = 0;
+    FunctionEntryPoint init("init", [&] { ++runs; });
+    simulator->AddInitEntryPoint(&init);
+    simulator->Connect();
+    EXPECT_EQ(runs, 1);
+    simulator->Initialise();
+    EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace kerntest

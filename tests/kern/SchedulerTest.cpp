@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KernelFixture.h"
+#include "Recorder.h"
+#include "tarnkit/smpext/IObservableScheduler.h"
+#include "tarnkit/smpext/ISchedulerOnEvent.h"
+
+namespace kerntest {
+namespace {
+
+constexpr Smp::Duration ms = 1000000;
+
+class SchedulerTest : public KernelFixture {
+  protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        simulator->Connect();
+        scheduler = simulator->GetScheduler();
+    }
+    // An entry point that records its name.
+    FunctionEntryPoint* recording(const std::string& name) {
+        entries.push_back(std::make_unique<FunctionEntryPoint>(
+            name.c_str(), [this, name] { executed.add(name); }));
+        return entries.back().get();
+    }
+    void TearDown() override {
+        simulator.reset();
+        entries.clear();
+    }
+
+    Smp::Services::IScheduler* scheduler = nullptr;
+    Recorder executed;
+    std::vector<std::unique_ptr<FunctionEntryPoint>> entries;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SchedulerTest, RunsTimeEventsInTimeThenSchedulingOrder) {
+    scheduler->AddSimulationTimeEvent(recording("c"), 3 * ms);
+    scheduler->AddSimulationTimeEvent(recording("a"), 1 * ms);
+    scheduler->AddSimulationTimeEvent(recording("b1"), 2 * ms);
+    scheduler->AddSimulationTimeEvent(recording("b2"), 2 * ms);
+    scheduler->AddImmediateEvent(recording("now"));
+    ASSERT_TRUE(runUntil([this] { return executed.size() == 5; }));
+    EXPECT_EQ(executed.get(), (Lines{"now", "a", "b1", "b2", "c"}));
+}
+
+TEST_F(SchedulerTest, CyclesAndRepeats) {
+    struct Case {
+        Smp::Duration cycle;
+        Smp::Int64 repeat;
+        std::size_t executions;
+    };
+    // A cycle time of 0 runs once whatever the repeat count.
+    const std::vector<Case> cases = {{ms, 0, 1}, {ms, 2, 3}, {0, 5, 1}, {0, -1, 1}};
+    for (const Case& c : cases) {
+        executed.clear();
+        const auto id = scheduler->AddSimulationTimeEvent(recording("e"), 0, c.cycle, c.repeat);
+        const auto marker = scheduler->AddSimulationTimeEvent(recording("end"), 20 * ms);
+        ASSERT_TRUE(runUntil([this] {
+            auto lines = executed.get();
+            return !lines.empty() && lines.back() == "end";
+        }));
+        EXPECT_EQ(executed.size(), c.executions + 1) << c.cycle << "/" << c.repeat;
+        // Completed events are gone.
+        EXPECT_THROW(scheduler->RemoveEvent(id), std::invalid_argument);
+        EXPECT_THROW(scheduler->RemoveEvent(marker), std::invalid_argument);
+    }
+}
+
+TEST_F(SchedulerTest, RunsWithoutEndUntilRemoved) {
+    const auto id = scheduler->AddSimulationTimeEvent(recording("e"), 0, ms / 10, -1);
+    ASSERT_TRUE(runUntil([this] { return executed.size() >= 5; }));
+    scheduler->RemoveEvent(id);
+    const std::size_t count = executed.size();
+    simulator->Run();
+    scheduler->AddImmediateEvent(recording("last"));
+    ASSERT_TRUE(waitFor([this] { return executed.get().back() == "last"; }));
+    simulator->Hold(true);
+    EXPECT_EQ(executed.size(), count + 1);
+}
+
+TEST_F(SchedulerTest, RunsNothingUnlessExecuting) {
+    scheduler->AddImmediateEvent(recording("a"));
+    scheduler->AddSimulationTimeEvent(recording("b"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(executed.size(), 0u);
+    EXPECT_EQ(scheduler->GetNextScheduledEventTime(), 0);
+    ASSERT_TRUE(runUntil([this] { return executed.size() == 2; }));
+}
+
+TEST_F(SchedulerTest, ServesImmediateEventsFromOtherThreads) {
+    simulator->Run();
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 4; ++t) {
+        posters.emplace_back([this, t] {
+            for (int i = 0; i < 50; ++i) {
+                scheduler->AddImmediateEvent(recording("p" + std::to_string(t)));
+            }
+        });
+    }
+    for (auto& poster : posters) {
+        poster.join();
+    }
+    EXPECT_TRUE(waitFor([this] { return executed.size() == 200; }));
+    simulator->Hold(true);
+    EXPECT_EQ(executed.size(), 200u);
+}
+
+TEST_F(SchedulerTest, KnowsTheCurrentEvent) {
+    std::atomic<Smp::Services::EventId> seen{-2};
+    FunctionEntryPoint probe("probe", [&] { seen = scheduler->GetCurrentEventId(); });
+    const auto id = scheduler->AddImmediateEvent(&probe);
+    ASSERT_TRUE(runUntil([&] { return seen.load() != -2; }));
+    EXPECT_EQ(seen.load(), id);
+    EXPECT_EQ(scheduler->GetCurrentEventId(), -1);
+}
+
+TEST_F(SchedulerTest, RejectsWhatItCannotSchedule) {
+    EXPECT_THROW(scheduler->AddImmediateEvent(nullptr), std::invalid_argument);
+    EXPECT_THROW(scheduler->AddSimulationTimeEvent(recording("e"), 0, -1, 0),
+                 std::invalid_argument);
+    EXPECT_THROW(scheduler->AddSimulationTimeEvent(recording("e"), 0, ms, -2),
+                 std::invalid_argument);
+    EXPECT_THROW(scheduler->RemoveEvent(12345), std::invalid_argument);
+}
+
+TEST_F(SchedulerTest, AFailingEntryPointIsLoggedAndTheSchedulerGoesOn) {
+    simulator.reset(createSimulator(kernelPath(), "sim"));
+    loadPackage();
+    addModel("testpkg::AllKinds", "m1");
+    simulator->Connect();
+    scheduler = simulator->GetScheduler();
+    scheduler->AddImmediateEvent(entryPoint("/Models/m1/fail"));
+    scheduler->AddImmediateEvent(entryPoint("/Models/m1/step"));
+    ASSERT_TRUE(runUntil([this] { return value("/Models/m1/int32").value.int32Value == 33; }));
+    bool logged = false;
+    for (const auto& record : logRecords()) {
+        if (record.kind == 3 && record.sender == "/Models/m1/fail" &&
+            record.message == "Entry point /Models/m1/fail failed: AllKinds::fail always fails") {
+            logged = true;
+        }
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(SchedulerTest, StartsAndStopsOnEvents) {
+    auto* onEvent = dynamic_cast<tarnkit::smpext::ISchedulerOnEvent*>(scheduler);
+    ASSERT_NE(onEvent, nullptr);
+    const Smp::Services::EventId go = 100;
+    const Smp::Services::EventId halt = 101;
+    const auto started = scheduler->AddSimulationTimeEvent(recording("started"), 0);
+    onEvent->SetStartOnEvent(started, go);
+    const auto stopped = scheduler->AddSimulationTimeEvent(recording("stopped"), 10 * ms);
+    onEvent->SetStopOnEvent(stopped, halt);
+    scheduler->AddSimulationTimeEvent(recording("end"), 15 * ms);
+
+    simulator->Run();
+    simulator->GetEventManager()->Emit(halt, true);
+    ASSERT_TRUE(waitFor([this] { return executed.size() == 1; }));
+    EXPECT_EQ(executed.get(), (Lines{"end"}));  // nothing started, "stopped" cancelled
+    simulator->GetEventManager()->Emit(go, true);
+    ASSERT_TRUE(waitFor([this] { return executed.size() == 2; }));
+    simulator->Hold(true);
+    EXPECT_EQ(executed.get(), (Lines{"end", "started"}));
+    EXPECT_THROW(scheduler->RemoveEvent(stopped), std::invalid_argument);
+    EXPECT_THROW(onEvent->SetStartOnEvent(9999, go), std::invalid_argument);
+    EXPECT_THROW(onEvent->SetStopOnEvent(9999, go), std::invalid_argument);
+}
+
+TEST_F(SchedulerTest, PlainKernelHasNoExtensions) {
+    std::unique_ptr<Smp::ISimulator> plain(createSimulator(plainKernelPath(), "plain"));
+    auto* plainScheduler = plain->GetScheduler();
+    EXPECT_EQ(dynamic_cast<tarnkit::smpext::IObservableScheduler*>(plainScheduler), nullptr);
+    EXPECT_EQ(dynamic_cast<tarnkit::smpext::ISchedulerOnEvent*>(plainScheduler), nullptr);
+    EXPECT_NE(dynamic_cast<tarnkit::smpext::IObservableScheduler*>(scheduler), nullptr);
+    EXPECT_NE(dynamic_cast<tarnkit::smpext::ISchedulerOnEvent*>(scheduler), nullptr);
+
+    plain->Connect();
+    plainScheduler->AddImmediateEvent(recording("plain"));
+    plain->Run();
+    EXPECT_TRUE(waitFor([this] { return executed.size() == 1; }));
+    plain->Hold(true);
+}
+
+}  // namespace
+}  // namespace kerntest

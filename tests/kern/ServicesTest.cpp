@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KernelFixture.h"
+#include "Smp/Services/ILinkRegistry.h"
+
+namespace kerntest {
+namespace {
+
+using ServicesTest = KernelFixture;
+
+TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
+    loadPackage();
+    addModel("testpkg::AllKinds", "m1");
+    simulator->Publish();
+    struct Case {
+        const Smp::IObject* sender;
+        Smp::Services::LogMessageKind kind;
+        const char* line;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {simulator.get(), 0, "0 Information /: message\n", "/"},
+        {field("/Models/m1/int32"), 1, "0 Event /Models/m1/int32: message\n", "/Models/m1/int32"},
+        {simulator->GetScheduler(), 2, "0 Warning /Services/Scheduler: message\n",
+         "/Services/Scheduler"},
+        {nullptr, 3, "0 Error : message\n", ""},
+        {entryPoint("/Models/m1/step"), 4, "0 Debug /Models/m1/step: message\n", "/Models/m1/step"},
+        {nullptr, 9, "0 9 : message\n", ""},
+    };
+    auto* recorder = dynamic_cast<corvanite::kern::ILogRecorder*>(simulator->GetLogger());
+    ASSERT_NE(recorder, nullptr);
+    for (const Case& c : cases) {
+        recorder->ClearRecords();
+        ::testing::internal::CaptureStdout();
+        simulator->GetLogger()->Log(c.sender, "message", c.kind);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+        const auto records = recorder->GetRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].sender, c.path);
+        EXPECT_EQ(records[0].message, "message");
+        EXPECT_EQ(records[0].kind, c.kind);
+    }
+    EXPECT_EQ(simulator->GetLogger()->QueryLogMessageKind("Warning"), 2);
+    EXPECT_EQ(simulator->GetLogger()->QueryLogMessageKind("Other"), -1);
+}
+
+TEST_F(ServicesTest, TimeKeeperDerivesItsTimesFromSimulationTime) {
+    Smp::Services::ITimeKeeper* clock = simulator->GetTimeKeeper();
+    EXPECT_EQ(clock->GetSimulationTime(), 0);
+    clock->SetEpochTime(1000);
+    clock->SetMissionStartTime(-5);
+    EXPECT_EQ(clock->GetEpochTime(), 1000);
+    EXPECT_EQ(clock->GetMissionStartTime(), -5);
+    EXPECT_EQ(clock->GetMissionTime(), 5);
+    EXPECT_GT(clock->GetZuluTime(), 1700000000000000000LL);
+
+    simulator->Connect();
+    ASSERT_TRUE(runUntil([clock] { return clock->GetSimulationTime() > 0; }));
+    const Smp::Duration held = clock->GetSimulationTime();
+    EXPECT_EQ(clock->GetSimulationTime(), held);  // stands still while not executing
+    EXPECT_EQ(clock->GetEpochTime(), 1000 + held);
+    EXPECT_EQ(clock->GetMissionTime(), held + 5);
+}
+
+TEST_F(ServicesTest, EventManagerKnowsTheStandardEvents) {
+    const std::vector<std::pair<const char*, Smp::Services::EventId>> cases = {
+        {"SMP_LeaveConnecting", 1}, {"SMP_EnterInitialising", 2}, {"SMP_LeaveInitialising", 3},
+        {"SMP_EnterStandby", 4},    {"SMP_LeaveStandby", 5},      {"SMP_EnterExecuting", 6},
+        {"SMP_LeaveExecuting", 7},  {"SMP_EnterStoring", 8},      {"SMP_LeaveStoring", 9},
+        {"SMP_EnterRestoring", 10}, {"SMP_LeaveRestoring", 11},   {"SMP_EnterExiting", 12},
+        {"SMP_EnterAborting", 13},  {"SMP_Unknown", -1},          {"", -1},
+    };
+    for (const auto& [name, id] : cases) {
+        EXPECT_EQ(simulator->GetEventManager()->QueryEventId(name), id) << name;
+    }
+}
+
+TEST_F(ServicesTest, EventManagerRunsSubscribersOnTheCallingThread) {
+    std::vector<std::string> calls;
+    FunctionEntryPoint first("first", [&] { calls.push_back("first"); });
+    FunctionEntryPoint failing("failing", [] { throw std::runtime_error("boom"); });
+    FunctionEntryPoint second("second", [&] { calls.push_back("second"); });
+    auto* events = simulator->GetEventManager();
+    events->Subscribe(50, &first);
+    events->Subscribe(50, &failing);
+    events->Subscribe(50, &second);
+    events->Emit(50, true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+    events->Unsubscribe(50, &first);
+    events->Emit(50, true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "second"}));
+    EXPECT_EQ(logRecords().back().message, "Entry point failing failed: boom");
+    EXPECT_THROW(events->Subscribe(50, nullptr), std::invalid_argument);
+}
+
+TEST_F(ServicesTest, LinkRegistryCountsLinks) {
+    loadPackage();
+    Smp::IComponent* a = addModel("testpkg::Leaf", "a");
+    Smp::IComponent* b = addModel("testpkg::Leaf", "b");
+    auto* links = simulator->GetLinkRegistry();
+    EXPECT_FALSE(links->HasLink(a, b));
+    links->AddLink(a, b);
+    links->AddLink(a, b);
+    EXPECT_TRUE(links->HasLink(a, b));
+    EXPECT_FALSE(links->HasLink(b, a));
+    links->RemoveLink(a, b);
+    EXPECT_TRUE(links->HasLink(a, b));
+    links->RemoveLink(a, b);
+    EXPECT_FALSE(links->HasLink(a, b));
+    EXPECT_THROW(links->AddLink(nullptr, b), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace kerntest
