@@ -1,0 +1,46 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sol/sol.hpp>
+#include <string>
+#include <vector>
+
+#include "LuaBuilder.h"
+#include "Smp/ISimulator.h"
+#include "corvanite/kern/Kernel.h"
+
+namespace corvanite {
+namespace lua {
+namespace test {
+
+// A kernel simulator with a builder added as CreateSimulator adds it, and a Lua state whose
+// global PKG is the path of the test package.
+class BuilderFixture : public ::testing::Test {
+  protected:
+    BuilderFixture();
+    ~BuilderFixture() override;
+
+    // The table that `return <expression>` gives in the test's Lua state.
+    sol::table tableOf(const std::string& expression);
+    // Hands the builder the table of the expression: loads the packages, creates the components.
+    void build(const std::string& expression);
+    // Publish, Configure and Connect of the simulator.
+    void configureAndConnect();
+
+    Smp::IObject* resolve(const std::string& path) const;
+    Smp::IComponent* component(const std::string& path) const;
+    // The messages logged since the last call (or since the start), as "<kind> <message>".
+    std::vector<std::string> takeLog();
+    // The what() text of the exception that `action` throws; "" when it throws none.
+    static std::string errorOf(const std::function<void()>& action);
+
+    sol::state lua;
+    Smp::ISimulator* simulator;
+    LuaBuilder* builder;
+    sol::table configuration;
+};
+
+}  // namespace test
+}  // namespace lua
+}  // namespace corvanite
