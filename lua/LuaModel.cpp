@@ -28,6 +28,19 @@ constexpr FieldTable kFieldTables[] = {
     {"state", false, false, true},
 };
 
+// A component name's two parts: the text before the first "=" and the text after it; without
+// "=", none.
+struct ComponentName {
+    explicit ComponentName(Smp::String8 name)
+        : text(name != nullptr ? name : ""), separator(text.find('=')) {}
+    bool hasSeparator() const { return separator != std::string::npos; }
+    std::string before() const { return text.substr(0, separator); }
+    std::string after() const { return text.substr(separator + 1); }
+
+    std::string text;
+    std::size_t separator;
+};
+
 constexpr const char* kNotTable = "value is not a table or a userdata that can behave like one";
 constexpr const char* kInConstructor = "(type check failed in constructor)";
 
@@ -225,15 +238,13 @@ LuaModel::LuaModel(Smp::String8 name, Smp::String8 description, Smp::IObject* pa
 LuaModel::~LuaModel() = default;
 
 std::string LuaModel::buildName(Smp::String8 name) {
-    const std::string text = name != nullptr ? name : "";
-    const std::size_t separator = text.find('=');
-    return separator == std::string::npos ? std::string("LuaModel") : text.substr(0, separator);
+    const ComponentName parts(name);
+    return parts.hasSeparator() ? parts.before() : std::string("LuaModel");
 }
 
 std::string LuaModel::scriptPathOf(Smp::String8 name) {
-    const std::string text = name != nullptr ? name : "";
-    const std::size_t separator = text.find('=');
-    return separator == std::string::npos ? std::string() : text.substr(separator + 1);
+    const ComponentName parts(name);
+    return parts.hasSeparator() ? parts.after() : std::string();
 }
 
 sol::table LuaModel::readModelTable() {
@@ -300,9 +311,10 @@ Smp::IEntryPoint* LuaModel::GetEntryPoint(Smp::String8 name) const {
 
 void LuaModel::addEntryPoint(Smp::String8 name, Smp::String8 description,
                              sol::protected_function function) {
-    lua_State* L = luaState.lua_state();
-    entryPoints.append(
-        new EntryPoint(name, description, this, function, sol::make_reference(L, this)));
+    std::unique_ptr<EntryPoint> entryPoint(new EntryPoint(
+        name, description, this, function, sol::make_reference(luaState.lua_state(), this)));
+    entryPoints.append(entryPoint.get());
+    entryPoint.release();  // owned by the collection from now on
 }
 
 void LuaModel::publishFields(sol::table fields) {
@@ -329,7 +341,7 @@ void LuaModel::publishFieldsImpl(sol::table table, bool input, bool output, bool
     table.push(L);
     const int tableIndex = lua_gettop(L);
     lua_pushnil(L);
-    while (lua_next(L, tableIndex) != 0) {
+    while (LuaStack::next(L, tableIndex)) {
         const std::string name = LuaStack::checkString(L, -2);
         publishEntry(L, name.c_str(), lua_gettop(L), input, output, state);
         lua_pop(L, 1);
