@@ -50,11 +50,15 @@ HttpResp HttpReplies::answer(const HttpRouter& router, HttpReq& request) {
 
 HttpReplies::Message HttpReplies::message(const HttpRouter& router, HttpReq& request,
                                           unsigned version, bool keepAlive) {
+    Message reply;
     try {
-        return toMessage(answer(router, request), version, keepAlive);
+        reply = toMessage(answer(router, request), version, keepAlive);
     } catch (const std::exception& e) {
-        return toMessage(internalError(e.what()), version, keepAlive);
+        reply = toMessage(internalError(e.what()), version, keepAlive);
     }
+    // A reply to HEAD keeps its Content-Length but sends no body.
+    if (request.method() == "HEAD") reply.body().clear();
+    return reply;
 }
 
 HttpReplies::Message HttpReplies::toMessage(const HttpResp& reply, unsigned version,

@@ -26,7 +26,7 @@ class HttpReplies {
     // handler's sake.
     static HttpResp answer(const HttpRouter& router, HttpReq& request);
     // answer() as the message to send. A reply that cannot be sent as it stands (a status
-    // out of 100..999) becomes internalError().
+    // out of 100..999) becomes internalError(). A reply to HEAD has no body.
     static Message message(const HttpRouter& router, HttpReq& request, unsigned version,
                            bool keepAlive);
     // The reply as a message: status, Content-Type, the extra headers in order, the body.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -8,6 +10,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <condition_variable>
@@ -30,10 +33,17 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using Response = http::response<http::string_body>;
 
+// Blocking sockets need a context but never run it; one serves every client.
+asio::io_context& clientIo() {
+    static asio::io_context io;
+    return io;
+}
+
 // A blocking client on one connection: raw bytes out, parsed replies in.
 class Client {
   public:
-    explicit Client(unsigned short port, const std::string& host = "127.0.0.1") : socket_(io_) {
+    explicit Client(unsigned short port, const std::string& host = "127.0.0.1")
+        : socket_(clientIo()) {
         socket_.connect(tcp::endpoint(asio::ip::make_address(host), port));
     }
 
@@ -43,6 +53,14 @@ class Client {
         Response response;
         http::read(socket_, buffer_, response);
         return response;
+    }
+
+    // The reply to a HEAD request: its Content-Length announces a body that is not sent.
+    Response receiveHead() {
+        http::response_parser<http::string_body> parser;
+        parser.skip(true);
+        http::read(socket_, buffer_, parser);
+        return parser.release();
     }
 
     Response request(const std::string& method, const std::string& target,
@@ -67,7 +85,6 @@ class Client {
     }
 
   private:
-    asio::io_context io_;
     tcp::socket socket_;
     boost::beast::flat_buffer buffer_;
 };
@@ -138,6 +155,17 @@ TEST_F(HttpServerTest, RequestUnderNoRouteGets404WithoutExtraHeaders) {
     }
 }
 
+TEST_F(HttpServerTest, HeadGets404WithoutABodyAndTheConnectionGoesOn) {
+    start();
+    Client client(server_.port());
+    client.send(Client::requestText("HEAD", "/api/x", "") +
+                Client::requestText("GET", "/api/next", ""));
+    const Response head = client.receiveHead();
+    EXPECT_EQ(head.result_int(), 404u);
+    EXPECT_EQ(headerOf(head, "Content-Length"), "13");
+    EXPECT_EQ(client.receive().body(), "GET next  ");
+}
+
 TEST_F(HttpServerTest, FailingHandlerGets500AndTheConnectionGoesOn) {
     start();
     Client client(server_.port());
@@ -189,6 +217,24 @@ TEST_F(HttpServerTest, ConcurrentClientsGetTheirOwnAnswers) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(good.load(), clients * requests);
+}
+
+TEST_F(HttpServerTest, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+    constexpr std::size_t limit = 2000;
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < 2 * limit + 200) {
+        GTEST_SKIP() << "too few file descriptors for " << limit << " connections";
+    }
+    start();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (std::size_t i = 0; i < limit; ++i) {
+        clients.push_back(std::make_unique<Client>(server_.port()));
+    }
+    // Once the last of them is served, all of them are counted in.
+    EXPECT_EQ(clients.back()->request("GET", "/api/last").body(), "GET last  ");
+    Client extra(server_.port());
+    EXPECT_TRUE(extra.closedByServer());
+    EXPECT_EQ(clients.front()->request("GET", "/api/first").body(), "GET first  ");
 }
 
 TEST_F(HttpServerTest, ConnectionCloseAndHttp10EndTheConnection) {
