@@ -1,0 +1,125 @@
+// The cost of a LuaModel entry point's Execute against a bare lua_pcall of the same Lua
+// function from C, with a message handler and one userdata argument as the model has.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <lua.hpp>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "BenchReporter.h"
+#include "LuaModel.h"
+#include "Smp/IComposite.h"
+#include "Smp/IEntryPoint.h"
+#include "Smp/ISimulator.h"
+#include "corvanite/kern/Kernel.h"
+
+namespace {
+
+// C++ allocations made anywhere in the process, counted to show whether Execute allocates.
+std::atomic<long> _allocations{0};
+
+// The body of the model's entry point, as the baseline runs it.
+constexpr const char* _stepFunction = "count = 0 return function(self) count = count + 1 end";
+
+// A simulator holding one connected model of the script bench/models/counter.lua.
+class ModelFixture {
+  public:
+    ModelFixture() : simulator(CreateSimulator("bench", "", nullptr)) {
+        auto* models = simulator->GetContainer("Models");
+        const std::string name = std::string("counter=") + CORVANITE_BENCH_MODELS "/counter.lua";
+        simulator->AddModel(new corvanite::lua::LuaModel(name.c_str(), "", models));
+        simulator->Publish();
+        simulator->Configure();
+        simulator->Connect();
+        auto* model = dynamic_cast<Smp::IEntryPointPublisher*>(models->GetComponent("counter"));
+        step = model ? model->GetEntryPoint("step") : nullptr;
+        if (step == nullptr) throw std::runtime_error("the model has no entry point \"step\"");
+    }
+
+    std::unique_ptr<Smp::ISimulator> simulator;
+    Smp::IEntryPoint* step = nullptr;
+};
+
+// A bare Lua state with the same function, its message handler and a userdata argument, each
+// held in the registry: one call pushes the three and makes one protected call.
+class BareFixture {
+  public:
+    BareFixture() : L(luaL_newstate()) {
+        luaL_openlibs(L);
+        if (luaL_dostring(L, _stepFunction) != LUA_OK) {
+            throw std::runtime_error(lua_tostring(L, -1));
+        }
+        function = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pushcfunction(L, &traceback);
+        handler = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_newuserdatauv(L, sizeof(void*), 0);
+        argument = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    ~BareFixture() { lua_close(L); }
+
+    void call() const {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, argument);
+        if (lua_pcall(L, 1, 0, -3) != LUA_OK) lua_pop(L, 1);
+        lua_pop(L, 1);
+    }
+
+  private:
+    static int traceback(lua_State* L) {
+        luaL_traceback(L, L, lua_tostring(L, 1), 1);
+        return 1;
+    }
+
+    lua_State* L;
+    int function = LUA_NOREF;
+    int handler = LUA_NOREF;
+    int argument = LUA_NOREF;
+};
+
+void BM_LuaModelExecute(benchmark::State& state) {
+    static ModelFixture fixture;
+    const long before = _allocations.load();
+    for (auto _ : state) fixture.step->Execute();
+    state.counters["allocs/call"] =
+        benchmark::Counter(static_cast<double>(_allocations.load() - before) /
+                           static_cast<double>(state.iterations()));
+}
+
+void BM_BareLuaPcall(benchmark::State& state) {
+    static BareFixture fixture;
+    for (auto _ : state) fixture.call();
+}
+
+BENCHMARK(BM_LuaModelExecute)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareLuaPcall)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+// Out of line, so that the compiler does not pair these malloc and free calls as mismatched.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    ++_allocations;
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    std::free(block);
+}
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    corvanite::bench::BenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("LuaModel Execute / bare lua_pcall", "BM_LuaModelExecute",
+                        "BM_BareLuaPcall", 1.3);
+    benchmark::Shutdown();
+    return 0;
+}
