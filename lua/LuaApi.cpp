@@ -107,7 +107,7 @@ T* checkObject(const sol::object& value) {
         if (sol::stack::check<T*>(L, -1, handler)) {
             result = sol::stack::get<T*>(L, -1);
         } else {
-            std::string text = LuaStack::typeError(-1, "userdata", luaL_typename(L, -1));
+            std::string text = LuaStack::typeError(-1, "userdata", LuaStack::typeName(L, -1));
             lua_pop(L, 1);
             throw LuaError(reason != nullptr ? text + ": " + reason : text);
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <typeinfo>
+#include <utility>
 
 #include "LuaApi.h"
 #include "LuaBuilder.h"
@@ -47,12 +48,33 @@ void entryPointExecute(Smp::IEntryPoint* entryPoint) {
     }
 }
 
+// Execute called with no argument at all: nothing to execute.
+void entryPointExecuteNothing() {}
+
 // Without its object there is no simulator to create the component in.
 Smp::IComponent* simulatorCreateComponent(Smp::ISimulator* simulator, Smp::String8 type,
                                           Smp::String8 name, Smp::String8 description) {
     return simulator != nullptr
                ? LuaBuilder::simulatorCreateComponent(simulator, type, name, description)
                : nullptr;
+}
+
+// Properties read through functions of the object, so that a read without the object gives
+// sol2's "bad '.' access" error.
+Smp::String8 objectName(Smp::IObject& object) {
+    return object.GetName();
+}
+
+Smp::String8 objectDescription(Smp::IObject& object) {
+    return object.GetDescription();
+}
+
+Smp::ComponentStateKind componentState(Smp::IComponent& component) {
+    return component.GetState();
+}
+
+Smp::SimulatorStateKind simulatorState(Smp::ISimulator& simulator) {
+    return simulator.GetState();
 }
 
 sol::object objectParent(Smp::IObject& object, sol::this_state state) {
@@ -66,6 +88,27 @@ lua_Integer objectRawPtr(Smp::IObject& object) {
 
 const char* objectType(Smp::IObject& object) {
     return typeid(object).name();
+}
+
+// sol2 drops an earlier registration of T in the state when T is registered again (a second
+// require of the module), but the dropped storage's finaliser would later erase the new
+// registration's metatables from the registry and leave every object without its methods. The
+// dropped storage is emptied already; its finaliser now only frees it.
+template <typename T>
+void retireEarlierRegistration(lua_State* L) {
+    lua_getglobal(L, sol::usertype_traits<T>::gc_table().c_str());
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        lua_pushcfunction(L, &sol::detail::user_alloc_destroy<sol::u_detail::usertype_storage<T>>);
+        lua_setfield(L, -2, "__gc");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+template <typename T, typename... Entries>
+void registerUsertype(sol::table& smp, const char* name, Entries&&... entries) {
+    retireEarlierRegistration<T>(smp.lua_state());
+    smp.new_usertype<T>(name, sol::no_constructor, std::forward<Entries>(entries)...);
 }
 
 }  // namespace
@@ -85,46 +128,47 @@ void Usertypes::registerAll(sol::table& smp) {
 }
 
 void Usertypes::registerObject(sol::table& smp) {
-    smp.new_usertype<Smp::IObject>("IObject", sol::no_constructor,                          //
-                                   "Name", sol::readonly_property(&Smp::IObject::GetName),  //
+    registerUsertype<Smp::IObject>(smp, "IObject",                               //
+                                   "Name", sol::readonly_property(&objectName),  //
                                    "Description",
-                                   sol::readonly_property(&Smp::IObject::GetDescription),  //
-                                   "Parent", sol::readonly_property(&objectParent),        //
-                                   "RawPtr", sol::readonly_property(&objectRawPtr),        //
-                                   "Type", sol::readonly_property(&objectType),            //
+                                   sol::readonly_property(&objectDescription),       //
+                                   "Parent", sol::readonly_property(&objectParent),  //
+                                   "RawPtr", sol::readonly_property(&objectRawPtr),  //
+                                   "Type", sol::readonly_property(&objectType),      //
                                    sol::meta_function::index, &objectIndex);
 }
 
 void Usertypes::registerEntryPoint(sol::table& smp) {
-    smp.new_usertype<Smp::IEntryPoint>("IEntryPoint", sol::no_constructor,             //
-                                       sol::base_classes, sol::bases<Smp::IObject>(),  //
-                                       "Execute", &entryPointExecute);
+    registerUsertype<Smp::IEntryPoint>(
+        smp, "IEntryPoint",                             //
+        sol::base_classes, sol::bases<Smp::IObject>(),  //
+        "Execute", sol::overload(&entryPointExecute, &entryPointExecuteNothing));
 }
 
 void Usertypes::registerComponent(sol::table& smp) {
-    smp.new_usertype<Smp::IComponent>("IComponent", sol::no_constructor,              //
+    registerUsertype<Smp::IComponent>(smp, "IComponent",                              //
                                       sol::base_classes, sol::bases<Smp::IObject>(),  //
                                       "State",
-                                      sol::readonly_property(&Smp::IComponent::GetState),  //
-                                      "GetField", &Smp::IComponent::GetField,              //
-                                      "GetFields", &Smp::IComponent::GetFields,            //
-                                      "GetEntryPoint", &componentGetEntryPoint,            //
-                                      "GetEntryPoints", &componentGetEntryPoints,          //
-                                      "GetContainer", &componentGetContainer,              //
-                                      "GetContainers", &componentGetContainers,            //
-                                      "CreateChild", &componentCreateChild,                //
+                                      sol::readonly_property(&componentState),     //
+                                      "GetField", &Smp::IComponent::GetField,      //
+                                      "GetFields", &Smp::IComponent::GetFields,    //
+                                      "GetEntryPoint", &componentGetEntryPoint,    //
+                                      "GetEntryPoints", &componentGetEntryPoints,  //
+                                      "GetContainer", &componentGetContainer,      //
+                                      "GetContainers", &componentGetContainers,    //
+                                      "CreateChild", &componentCreateChild,        //
                                       sol::meta_function::index, &objectIndex);
 }
 
 void Usertypes::registerField(sol::table& smp) {
-    smp.new_usertype<Smp::IField>("IField", sol::no_constructor,                           //
+    registerUsertype<Smp::IField>(smp, "IField",                                           //
                                   sol::base_classes, sol::bases<Smp::IObject>(),           //
                                   "Value", sol::property(&fieldGetValue, &fieldSetValue),  //
                                   sol::meta_function::index, &objectIndex);
 }
 
 void Usertypes::registerOutputField(sol::table& smp) {
-    smp.new_usertype<Smp::IOutputField>("IOutputField", sol::no_constructor,  //
+    registerUsertype<Smp::IOutputField>(smp, "IOutputField",  //
                                         sol::base_classes,
                                         sol::bases<Smp::IObject, Smp::IField>(),  //
                                         "Connect", &Smp::IOutputField::Connect,   //
@@ -132,42 +176,42 @@ void Usertypes::registerOutputField(sol::table& smp) {
 }
 
 void Usertypes::registerSimulator(sol::table& smp) {
-    smp.new_usertype<Smp::ISimulator>(
-        "ISimulator", sol::no_constructor,                               //
-        sol::base_classes, sol::bases<Smp::IObject, Smp::IComposite>(),  //
-        "State", sol::readonly_property(&Smp::ISimulator::GetState),     //
-        "Publish", &Smp::ISimulator::Publish,                            //
-        "Configure", &Smp::ISimulator::Configure,                        //
-        "Connect", &Smp::ISimulator::Connect,                            //
-        "Run", &Smp::ISimulator::Run,                                    //
-        "Hold", &Smp::ISimulator::Hold,                                  //
-        "Store", &Smp::ISimulator::Store,                                //
-        "Restore", &Smp::ISimulator::Restore,                            //
-        "Exit", &Smp::ISimulator::Exit,                                  //
-        "Abort", &Smp::ISimulator::Abort,                                //
-        "LoadLibrary", &Smp::ISimulator::LoadLibrary,                    //
-        "CreateInstance", &Smp::ISimulator::CreateInstance,              //
-        "GetTimeKeeper", &Smp::ISimulator::GetTimeKeeper,                //
-        "AddService", &Smp::ISimulator::AddService,                      //
-        "GetScheduler", &Smp::ISimulator::GetScheduler,                  //
-        "GetResolver", &Smp::ISimulator::GetResolver,                    //
-        "GetEventManager", &Smp::ISimulator::GetEventManager,            //
-        "CreateComponent", &simulatorCreateComponent,                    //
-        sol::meta_function::index, &objectIndex,                         //
-        sol::meta_function::new_index, &simulatorNewIndex);
+    registerUsertype<Smp::ISimulator>(smp, "ISimulator",  //
+                                      sol::base_classes,
+                                      sol::bases<Smp::IObject, Smp::IComposite>(),           //
+                                      "State", sol::readonly_property(&simulatorState),      //
+                                      "Publish", &Smp::ISimulator::Publish,                  //
+                                      "Configure", &Smp::ISimulator::Configure,              //
+                                      "Connect", &Smp::ISimulator::Connect,                  //
+                                      "Run", &Smp::ISimulator::Run,                          //
+                                      "Hold", &Smp::ISimulator::Hold,                        //
+                                      "Store", &Smp::ISimulator::Store,                      //
+                                      "Restore", &Smp::ISimulator::Restore,                  //
+                                      "Exit", &Smp::ISimulator::Exit,                        //
+                                      "Abort", &Smp::ISimulator::Abort,                      //
+                                      "LoadLibrary", &Smp::ISimulator::LoadLibrary,          //
+                                      "CreateInstance", &Smp::ISimulator::CreateInstance,    //
+                                      "GetTimeKeeper", &Smp::ISimulator::GetTimeKeeper,      //
+                                      "AddService", &Smp::ISimulator::AddService,            //
+                                      "GetScheduler", &Smp::ISimulator::GetScheduler,        //
+                                      "GetResolver", &Smp::ISimulator::GetResolver,          //
+                                      "GetEventManager", &Smp::ISimulator::GetEventManager,  //
+                                      "CreateComponent", &simulatorCreateComponent,          //
+                                      sol::meta_function::index, &objectIndex,               //
+                                      sol::meta_function::new_index, &simulatorNewIndex);
 }
 
 void Usertypes::registerTimeKeeper(sol::table& smp) {
-    smp.new_usertype<Smp::Services::ITimeKeeper>(
-        "ITimeKeeper", sol::no_constructor,                                   //
+    registerUsertype<Smp::Services::ITimeKeeper>(
+        smp, "ITimeKeeper",                                                   //
         sol::base_classes, sol::bases<Smp::IObject, Smp::IComponent>(),       //
         "GetSimulationTime", &Smp::Services::ITimeKeeper::GetSimulationTime,  //
         sol::meta_function::index, &objectIndex);
 }
 
 void Usertypes::registerScheduler(sol::table& smp) {
-    smp.new_usertype<Smp::Services::IScheduler>(
-        "IScheduler", sol::no_constructor,                                             //
+    registerUsertype<Smp::Services::IScheduler>(
+        smp, "IScheduler",                                                             //
         sol::base_classes, sol::bases<Smp::IObject, Smp::IComponent>(),                //
         "AddImmediateEvent", &Smp::Services::IScheduler::AddImmediateEvent,            //
         "AddSimulationTimeEvent", &Smp::Services::IScheduler::AddSimulationTimeEvent,  //
@@ -175,8 +219,8 @@ void Usertypes::registerScheduler(sol::table& smp) {
 }
 
 void Usertypes::registerResolver(sol::table& smp) {
-    smp.new_usertype<Smp::Services::IResolver>(
-        "IResolver", sol::no_constructor,                                //
+    registerUsertype<Smp::Services::IResolver>(
+        smp, "IResolver",                                                //
         sol::base_classes, sol::bases<Smp::IObject, Smp::IComponent>(),  //
         "ResolveAbsolute", &Smp::Services::IResolver::ResolveAbsolute,   //
         "ResolveRelative", &Smp::Services::IResolver::ResolveRelative,   //
@@ -184,8 +228,8 @@ void Usertypes::registerResolver(sol::table& smp) {
 }
 
 void Usertypes::registerEventManager(sol::table& smp) {
-    smp.new_usertype<Smp::Services::IEventManager>(
-        "IEventManager", sol::no_constructor,                            //
+    registerUsertype<Smp::Services::IEventManager>(
+        smp, "IEventManager",                                            //
         sol::base_classes, sol::bases<Smp::IObject, Smp::IComponent>(),  //
         "Emit", &Smp::Services::IEventManager::Emit,                     //
         "QueryEventId", &Smp::Services::IEventManager::QueryEventId,     //
@@ -193,7 +237,7 @@ void Usertypes::registerEventManager(sol::table& smp) {
 }
 
 void Usertypes::registerLuaModel(sol::table& smp) {
-    smp.new_usertype<LuaModel>("LuaModel", sol::no_constructor,                                 //
+    registerUsertype<LuaModel>(smp, "LuaModel",                                                 //
                                sol::base_classes, sol::bases<Smp::IObject, Smp::IComponent>(),  //
                                "AddEntryPoint", &LuaModel::addEntryPoint,                       //
                                "Publish", &LuaModel::publishFields,                             //
