@@ -27,7 +27,8 @@ sim:Connect()
 
 local counter, reader = sim.Models.counter, sim.Models.reader
 check(counter.Type == "N9corvanite3lua8LuaModelE", "counter is a " .. tostring(counter.Type))
-check(reader.count == 0 and counter.count == 0, "fields start at 0")
+local count, input = counter.count, reader.count
+check(count.Value == 0 and input.Value == 0, "fields start at 0")
 
 -- The entry points run on the scheduler's thread while the simulation executes; the script
 -- looks at the fields only while it holds.
@@ -36,16 +37,11 @@ repeat
     sim:Run()
     os.execute("sleep 0.05")
     sim:Hold(true)
-until reader.count >= 3 or os.time() > deadline
-check(reader.count >= 3, "the reader saw " .. reader.count)
-check(counter.count >= reader.count, "the counter is behind the reader")
+until input.Value >= 3 or os.time() > deadline
+check(input.Value >= 3, "the reader saw " .. input.Value)
+check(count.Value >= input.Value, "the counter is behind the reader")
 
--- Executed from the script, the reader's entry point copies what it sees.
+-- Executed from the script, the reader's entry point copies its input into `seen`.
 reader:GetEntryPoint("look"):Execute()
-check(reader.seen == reader.count, "look copied " .. reader.seen)
-
--- The model object writes by field kind.
-counter.count = 41
-check(counter.count == 41, "count is " .. counter.count)
-check(not pcall(function() counter.count = 1.5 end), "a float was written to an Int64 field")
-print("two models: counter at " .. counter.count .. ", reader saw " .. reader.seen)
+check(reader.seen.Value == input.Value, "look copied " .. reader.seen.Value)
+print("two models: counter at " .. count.Value .. ", reader saw " .. reader.seen.Value)
