@@ -83,21 +83,26 @@ void UpdateDispatcher::cancel() {
         queued.clear();
         ids.assign(outstanding.begin(), outstanding.end());
     }
-    std::set<Smp::Services::EventId> taken;  // events the scheduler no longer holds as queued
     for (Smp::Services::EventId id : ids) {
         try {
             scheduler->RemoveEvent(id);
-            std::lock_guard<std::mutex> lock(mutex);
-            outstanding.erase(id);
         } catch (const std::exception&) {
-            taken.insert(id);
+            // taken by the scheduler already: see below
         }
     }
-    std::unique_lock<std::mutex> lock(mutex);
-    idle.wait_for(lock, cancelTimeout, [this, &taken] {
-        return running == 0 && std::none_of(taken.begin(), taken.end(),
-                                            [this](auto id) { return outstanding.count(id) != 0; });
-    });
+    // A scheduler may be about to run an event that it no longer lets us remove; wait until
+    // it has, and until no Execute runs.
+    const auto deadline = std::chrono::steady_clock::now() + cancelTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const Smp::Services::EventId current = scheduler->GetCurrentEventId();
+        std::unique_lock<std::mutex> lock(mutex);
+        if (running == 0 && outstanding.count(current) == 0) {
+            break;
+        }
+        idle.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    outstanding.clear();
 }
 
 }  // namespace rest

@@ -1,5 +1,6 @@
 #pragma once
 // Stand-ins of the simulator side for the REST service's unit tests.
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -159,7 +160,7 @@ class FakeScheduler : public tarnkit::Service, public virtual Smp::Services::ISc
     std::condition_variable posted;
     std::vector<std::pair<Smp::Services::EventId, const Smp::IEntryPoint*>> events;
     Smp::Services::EventId nextId = 1;
-    Smp::Services::EventId current = -1;
+    std::atomic<Smp::Services::EventId> current{-1};
 };
 
 }  // namespace resttest

@@ -1,0 +1,151 @@
+// Field values over HTTP: documents of every kind of field, and writes from a byte image while
+// the simulation is held and while it executes.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RestSimulation.h"
+#include "Smp/Services/IScheduler.h"
+
+namespace {
+
+using resttest::Reply;
+using resttest::RestSimulation;
+
+// The value of a field document: a string, or an array of strings as "[a,b,c]".
+std::string valueOf(const Reply& reply) {
+    rapidjson::Document document;
+    document.Parse(reply.body.c_str());
+    if (document.HasParseError() || !document.HasMember("value")) {
+        return "no value in " + reply.body;
+    }
+    const rapidjson::Value& value = document["value"];
+    if (value.IsString()) {
+        return value.GetString();
+    }
+    std::string texts = "[";
+    for (const auto& element : value.GetArray()) {
+        texts += std::string(texts.size() > 1 ? "," : "") + element.GetString();
+    }
+    return texts + "]";
+}
+
+std::string fieldValue(const RestSimulation& simulation, const std::string& field) {
+    return valueOf(simulation.get("/Models/m1/fields/" + field));
+}
+
+void writeField(const RestSimulation& simulation, const std::string& field,
+                const std::string& image) {
+    const Reply reply =
+        simulation.post("/Models/m1/fields/" + field, R"({"value":")" + image + R"("})");
+    EXPECT_EQ(reply.status, 200) << field << ": " << reply.body;
+    EXPECT_EQ(reply.body, "");
+}
+
+struct ValueCase {
+    const char* field;
+    const char* value;
+};
+
+// Simple fields give their text, arrays one text per element (one element: a plain string),
+// other fields the hexadecimal image of their stored bytes.
+const ValueCase ValueCases[] = {
+    {"int8", "-8"},           {"uint64", "64"},    {"bool", "true"},
+    {"float64", "2.5"},       {"string8", "text"}, {"int32Array3", "[1,2,3]"},
+    {"float64Array1", "0.5"}, {"int16Array0", ""}, {"struct", "07000000000000000000d03f"},
+    {"opaque", ""},
+};
+
+TEST(RestFieldsTest, FieldDocumentsOfEveryKind) {
+    RestSimulation simulation;
+    for (const ValueCase& c : ValueCases) {
+        EXPECT_EQ(fieldValue(simulation, c.field), c.value) << c.field;
+    }
+    rapidjson::Document document;
+    document.Parse(simulation.get("/Models/m1/fields/int32Array3").body.c_str());
+    EXPECT_STREQ(document["type"]["primitive"]["name"].GetString(), "PTK_Int32");
+    EXPECT_EQ(document["type"]["uuid"].GetStringLength(), 36u);
+}
+
+// Writes take the image of the stored bytes, also for simple fields, and answer once done.
+struct WriteCase {
+    const char* field;
+    const char* image;
+    const char* value;  // read back
+};
+
+const WriteCase WriteCases[] = {
+    {"int32", "2a000000", "42"},
+    {"uint16", "ffff", "65535"},
+    {"int32Array3", "090000000800000007000000", "[9,8,7]"},
+    {"struct", "ffffffff000000000000f03f", "ffffffff000000000000f03f"},
+    {"int8", "0A", "-22"},       // 0xea: an uppercase digit is not understood
+    {"int16", "0100ffff", "1"},  // characters beyond the field's bytes are dropped
+};
+
+void writeAndReadBack(const RestSimulation& simulation) {
+    for (const WriteCase& c : WriteCases) {
+        writeField(simulation, c.field, c.image);
+        EXPECT_EQ(fieldValue(simulation, c.field), c.value) << c.field;
+    }
+}
+
+TEST(RestFieldsTest, WritesWhileHeld) {
+    RestSimulation simulation;
+    writeAndReadBack(simulation);
+}
+
+TEST(RestFieldsTest, WritesWhileExecuting) {
+    RestSimulation simulation;
+    simulation.simulator->Run();
+    writeAndReadBack(simulation);
+    simulation.simulator->Hold(true);
+}
+
+TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
+    RestSimulation simulation;
+    // The model's step changes int32 on the scheduler's thread all the time.
+    simulation.simulator->GetScheduler()->AddSimulationTimeEvent(
+        RestSimulation::entryPoint(simulation.model, "step"), 0, 1000000, -1);
+    simulation.simulator->Run();
+    std::atomic<int> good{0};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 8; ++client) {
+        clients.emplace_back([&simulation, &good] {
+            for (int i = 0; i < 20; ++i) {
+                const Reply reply = simulation.get(i % 2 == 0 ? "/Models/m1/fields/int32"
+                                                              : "/Models/m1?recursive=true");
+                good += reply.status == 200 ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    simulation.simulator->Hold(true);
+    EXPECT_EQ(good.load(), 160);
+    EXPECT_GT(std::stoi(fieldValue(simulation, "int32")), 32);
+}
+
+// An update posted while the scheduler runs no event is given up after a bounded time; the
+// request gets 504 and the late event later finds nothing to do.
+TEST(RestFieldsTest, AReadThatTheSchedulerDoesNotServeTimesOut) {
+    RestSimulation simulation;
+    // The service believes the simulation executes, but the scheduler does not run events.
+    RestSimulation::entryPoint(simulation.service, "onsimexecuting")->Execute();
+    const Reply reply = simulation.get("/Models/m1/fields/int32");
+    EXPECT_EQ(reply.status, 504);
+    EXPECT_EQ(reply.contentType, "text/plain");
+    EXPECT_EQ(reply.body, "The simulation did not serve the field in time.");
+    EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*");
+    RestSimulation::entryPoint(simulation.service, "onsimleavingexec")->Execute();
+    simulation.simulator->Run();
+    simulation.simulator->Hold(true);
+    EXPECT_EQ(fieldValue(simulation, "int32"), "32");
+}
+
+}  // namespace

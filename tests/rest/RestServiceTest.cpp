@@ -1,0 +1,166 @@
+// The service as an SMP component: construction, entry points, package registration, the
+// order of the schedule queue, server start failures and destruction under load.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "JsonWriter.h"
+#include "RestService.h"
+#include "RestSimulation.h"
+#include "Smp/IService.h"
+#include "corvanite/kern/Kernel.h"
+#include "corvanite/kern/Schedule.h"
+#include "tarnkit/EntryPoint.h"
+#include "tarnkit/Exception.h"
+#include "tarnkit/Utils.h"
+
+namespace corvanite {
+namespace rest {
+namespace {
+
+using kern::Schedule;
+using resttest::RestSimulation;
+
+class RestServiceTest : public ::testing::Test {
+  protected:
+    void TearDown() override { delete simulator; }
+    Smp::ISimulator* simulator = CreateSimulator("sim", "", nullptr);
+    tarnkit::EntryPoint entryPoint{"ep", "An entry point", nullptr};
+};
+
+TEST_F(RestServiceTest, ItsParentMustBeTheSimulator) {
+    EXPECT_THROW(RestService("rest", "", nullptr), tarnkit::ExInvalidParent);
+    Smp::IObject* models = simulator->GetContainer("Models");
+    EXPECT_THROW(RestService("rest", "", models), tarnkit::ExInvalidParent);
+    try {
+        RestService("rest", "", models);
+    } catch (const tarnkit::ExInvalidParent& error) {
+        EXPECT_EQ(error.GetInvalidParent(), models);
+    }
+}
+
+TEST_F(RestServiceTest, HasItsTwoEntryPoints) {
+    RestService service("rest", "", simulator);
+    const Smp::EntryPointCollection* entryPoints = service.GetEntryPoints();
+    ASSERT_EQ(entryPoints->size(), 2u);
+    EXPECT_STREQ(entryPoints->at(std::size_t{0})->GetName(), "onsimexecuting");
+    EXPECT_STREQ(entryPoints->at(std::size_t{1})->GetName(), "onsimleavingexec");
+    EXPECT_STREQ(entryPoints->at(std::size_t{0})->GetDescription(), "Internal use only");
+    EXPECT_EQ(service.GetEntryPoint("onsimexecuting"), entryPoints->at(std::size_t{0}));
+    EXPECT_EQ(service.GetEntryPoint("OnSimExecuting"), nullptr);
+}
+
+TEST(RestScheduleOrderTest, WaitingLastThenTimeThenLargerPriorityThenId) {
+    // Hand-made records: id, time, waiting for a start event, priority.
+    struct Record {
+        Smp::Services::EventId id;
+        Smp::Duration time;
+        bool waits;
+        std::uint64_t priority;
+    };
+    const Record records[] = {
+        {1, 50, true, 0},  {2, 10, false, 0}, {3, 10, false, 5},
+        {4, 10, false, 5}, {5, 5, true, 9},   {6, 20, false, 0},
+    };
+    tarnkit::EntryPoint entryPoint("ep", "", nullptr);
+    std::vector<std::unique_ptr<Schedule>> schedules;
+    for (const Record& r : records) {
+        schedules.push_back(std::make_unique<Schedule>(r.id, &entryPoint, r.time, 0, 0));
+        schedules.back()->sortFlag = r.waits;
+        schedules.back()->sortKey = r.priority;
+    }
+    RestService::_compareSchedule before;
+    EXPECT_TRUE(before(schedules[1].get(), schedules[0].get()));
+    EXPECT_FALSE(before(schedules[0].get(), schedules[1].get()));
+    EXPECT_TRUE(before(schedules[2].get(), schedules[1].get()));
+    EXPECT_TRUE(before(schedules[2].get(), schedules[3].get()));
+    EXPECT_TRUE(before(schedules[5].get(), schedules[4].get()));  // waiting goes last
+    EXPECT_FALSE(before(schedules[1].get(), schedules[1].get()));
+
+    // The service's queue, seen through its route.
+    RestSimulation simulation;
+    auto* observer = dynamic_cast<tarnkit::smpext::ISchedulerObserver*>(simulation.service);
+    ASSERT_NE(observer, nullptr);
+    for (const auto& schedule : schedules) {
+        observer->notifyScheduled(schedule.get());
+    }
+    observer->notifyScheduled(schedules[1].get());  // reported twice: listed twice
+    const auto listed = [&simulation] {
+        rapidjson::Document document;
+        document.Parse(simulation.get("/scheduleQueue").body.c_str());
+        std::vector<int> ids;
+        if (document.HasMember("queue")) {
+            for (const auto& event : document["queue"].GetArray()) {
+                ids.push_back(event["id"].GetInt());
+            }
+        }
+        return ids;
+    };
+    EXPECT_EQ(listed(), (std::vector<int>{3, 4, 2, 2, 6, 5, 1}));
+    observer->notifyCompleted(2);  // one completion removes one
+    observer->notifyCompleted(99);
+    observer->notifyCanceled(5);
+    EXPECT_EQ(listed(), (std::vector<int>{3, 4, 2, 6, 1}));
+    for (const int id : {1, 2, 3, 4, 6}) {
+        observer->notifyCanceled(id);
+    }
+    EXPECT_EQ(listed(), std::vector<int>{});
+}
+
+TEST_F(RestServiceTest, RemoveScheduleRemovesOneRecordAtATime) {
+    RestService service("rest", "", simulator);
+    Schedule record(4, &entryPoint, 0, 0, 0);
+    service.notifyScheduled(&record);
+    service.notifyScheduled(&record);
+    EXPECT_FALSE(service.removeSchedule(5));
+    EXPECT_TRUE(service.removeSchedule(4));
+    EXPECT_TRUE(service.removeSchedule(4));
+    EXPECT_FALSE(service.removeSchedule(4));
+}
+
+TEST_F(RestServiceTest, ScheduleDocument) {
+    Schedule record(7, &entryPoint, 3000, 20, -1);
+    record.activationCounter = 2;
+    const struct {
+        Smp::Services::EventId start;
+        Smp::Services::EventId stop;
+        const char* text;
+    } cases[] = {
+        {-1, -1,
+         R"({"id":7,"name":"ep","description":"An entry point","time":3000,"period":20,"repeat":-1,"activationCounter":2})"},
+        {0, -1,
+         R"({"id":7,"name":"ep","description":"An entry point","time":3000,"period":20,"repeat":-1,"activationCounter":2,"startOnEventId":0})"},
+        {-1, 12,
+         R"({"id":7,"name":"ep","description":"An entry point","time":3000,"period":20,"repeat":-1,"activationCounter":2,"stopEventId":12})"},
+    };
+    for (const auto& c : cases) {
+        record.startOnEventId = c.start;
+        record.stopEventId = c.stop;
+        JsonDocument json;
+        EXPECT_EQ(JsonWriter::write(RestService::parseSchedule(&record, json)), c.text);
+    }
+}
+
+TEST(RestServicePathTest, ExtractLastElemPath) {
+    const struct {
+        const char* path;
+        const char* last;
+        const char* rest;
+    } cases[] = {{"/Models/m1", "m1", "/Models"},
+                 {"/Models", "Models", ""},
+                 {"", "", ""},
+                 {"Models", "Models", ""},
+                 {"/a/", "", "/a"}};
+    for (const auto& c : cases) {
+        std::string path = c.path;
+        EXPECT_EQ(RestService::extractLastElemPath(path), c.last) << c.path;
+        EXPECT_EQ(path, c.rest) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace rest
+}  // namespace corvanite
