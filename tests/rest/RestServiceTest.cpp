@@ -1,8 +1,10 @@
 // The service as an SMP component: construction, entry points, package registration, the
 // order of the schedule queue, server start failures and destruction under load.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "RestService.h"
 #include "RestSimulation.h"
 #include "Smp/IService.h"
+#include "Smp/Services/IScheduler.h"
 #include "corvanite/kern/Kernel.h"
 #include "corvanite/kern/Schedule.h"
 #include "tarnkit/EntryPoint.h"
@@ -159,6 +162,111 @@ TEST(RestServicePathTest, ExtractLastElemPath) {
         EXPECT_EQ(RestService::extractLastElemPath(path), c.last) << c.path;
         EXPECT_EQ(path, c.rest) << c.path;
     }
+}
+
+TEST_F(RestServiceTest, PublishesItsEndpointWithTheDefaults) {
+    simulator->LoadLibrary(resttest::libraryPath("corvanite_rest").c_str(), Smp::LLF_Default);
+    Smp::IComponent* service = resttest::factoryOf(simulator, "corvanite::rest::RestService")
+                                   ->CreateInstance("rest", "", simulator);
+    simulator->AddService(dynamic_cast<Smp::IService*>(service));
+    simulator->Publish();
+    EXPECT_EQ(service->GetSimpleValue("family").value.int32Value, 2);
+    EXPECT_STREQ(service->GetSimpleValue("host").value.string8Value, "localhost");
+    EXPECT_EQ(service->GetSimpleValue("port").value.uint16Value, 8080);
+}
+
+// The package's registration, called as the kernel calls it.
+TEST_F(RestServiceTest, PackageRegistersOneFactoryPerInitialise) {
+    void* library = dlopen(resttest::libraryPath("corvanite_rest").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto initialise = reinterpret_cast<bool (*)(Smp::ISimulator*)>(dlsym(library, "Initialise"));
+    auto finalise = reinterpret_cast<bool (*)()>(dlsym(library, "Finalise"));
+    ASSERT_TRUE(initialise != nullptr && finalise != nullptr);
+    EXPECT_TRUE(finalise());  // nothing to delete yet
+    EXPECT_FALSE(initialise(nullptr));
+    EXPECT_TRUE(initialise(simulator));
+    EXPECT_TRUE(initialise(simulator));
+    const Smp::FactoryCollection* factories = simulator->GetFactories();
+    ASSERT_EQ(factories->size(), 2u);
+    for (auto entry = factories->begin(); entry != factories->end(); ++entry) {
+        Smp::IFactory* factory = *entry;
+        EXPECT_STREQ(factory->GetTypeName(), "corvanite::rest::RestService");
+        EXPECT_STREQ(factory->GetName(), "RestService");
+        EXPECT_STREQ(factory->GetDescription(), "RestService");
+        EXPECT_EQ(factory->GetUuid(), tarnkit::Utils::GenerateUuid("RestService"));
+        EXPECT_EQ(factory->GetParent(), dynamic_cast<Smp::IObject*>(simulator));
+        factory->DeleteInstance(nullptr);
+    }
+    Smp::IComponent* service = factories->at(std::size_t{0})->CreateInstance("rest", "", simulator);
+    EXPECT_NE(dynamic_cast<RestService*>(service), nullptr);
+    factories->at(std::size_t{0})->DeleteInstance(service);
+    EXPECT_THROW(factories->at(std::size_t{0})->CreateInstance("rest", "", nullptr),
+                 tarnkit::ExInvalidParent);
+    EXPECT_TRUE(finalise());
+    EXPECT_TRUE(finalise());
+}
+
+// A server that cannot start is logged as an error; the Connect phase goes on.
+TEST(RestServiceStartTest, AServerThatCannotStartIsLoggedAndTheSimulationGoesOn) {
+    RestSimulation first;
+    const struct {
+        resttest::Endpoint endpoint;
+        const char* where;
+    } cases[] = {
+        {{2, "127.0.0.1", first.port}, "127.0.0.1:"},
+        {{2, "no-such-host.invalid", 0}, "no-such-host.invalid:0: "},
+        {{99, "127.0.0.1", 0}, "127.0.0.1:0: "},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<RestSimulation> second;
+        ASSERT_NO_THROW(second = std::make_unique<RestSimulation>("corvanite_kern", c.endpoint));
+        EXPECT_EQ(second->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+        auto* recorder = dynamic_cast<kern::ILogRecorder*>(second->simulator->GetLogger());
+        ASSERT_NE(recorder, nullptr);
+        int errors = 0;
+        for (const kern::LogRecord& record : recorder->GetRecords()) {
+            if (record.kind == 3 &&
+                record.message.rfind(std::string("Can't start the HTTP server on ") + c.where, 0) ==
+                    0) {
+                ++errors;
+            }
+        }
+        EXPECT_EQ(errors, 1) << c.where;
+    }
+    EXPECT_EQ(first.get("/state").status, 200);
+}
+
+// Destroying the simulation, and with it the service, while clients keep asking: every
+// request ends, answered or refused, and nothing runs on released memory.
+TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
+    auto simulation = std::make_unique<RestSimulation>();
+    simulation->simulator->GetScheduler()->AddSimulationTimeEvent(
+        RestSimulation::entryPoint(simulation->model, "step"), 0, 1000000, -1);
+    simulation->simulator->Run();
+    const unsigned short port = simulation->port;
+    std::atomic<int> answered{0};
+    std::atomic<bool> refused{false};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 4; ++client) {
+        clients.emplace_back([port, &answered, &refused] {
+            while (!refused) {
+                try {
+                    resttest::get(port, "/api/v1/sim?recursive=true");
+                    ++answered;
+                } catch (const std::exception&) {
+                    refused = true;
+                }
+            }
+        });
+    }
+    while (answered < 8) {
+        std::this_thread::yield();
+    }
+    simulation.reset();
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_TRUE(refused.load());
 }
 
 }  // namespace

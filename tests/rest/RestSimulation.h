@@ -42,10 +42,17 @@ inline Smp::IFactory* factoryOf(Smp::ISimulator* simulator, const std::string& t
     throw std::runtime_error("no factory of type " + typeName);
 }
 
+// Where the service is asked to listen.
+struct Endpoint {
+    Smp::Int32 family = 2;
+    std::string host = "127.0.0.1";
+    Smp::UInt16 port = 0;
+};
+
 class RestSimulation {
   public:
     explicit RestSimulation(const std::string& kernel = "corvanite_kern",
-                            unsigned short requestedPort = 0)
+                            const Endpoint& endpoint = Endpoint())
         : simulator(createSimulator(kernel, "sim")) {
         simulator->LoadLibrary(libraryPath("corvanite_testpkg").c_str(), Smp::LLF_Default);
         simulator->LoadLibrary(libraryPath("corvanite_rest").c_str(), Smp::LLF_Default);
@@ -56,10 +63,12 @@ class RestSimulation {
         service = create("corvanite::rest::RestService", "rest", "REST access", simulator);
         simulator->AddService(dynamic_cast<Smp::IService*>(service));
         simulator->Publish();
-        service->SetSimpleValue("host", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8,
-                                                       static_cast<Smp::String8>("127.0.0.1")));
+        service->SetSimpleValue("family",
+                                Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, endpoint.family));
+        service->SetSimpleValue(
+            "host", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8, endpoint.host.c_str()));
         service->SetSimpleValue("port",
-                                Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_UInt16, requestedPort));
+                                Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_UInt16, endpoint.port));
         simulator->Configure();
         simulator->Connect();
         port = service->GetSimpleValue("port").value.uint16Value;
