@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -138,6 +140,55 @@ Smp::IComponent* createByFactory(Smp::ISimulator* simulator, Smp::String8 type, 
         }
     }
     return nullptr;
+}
+
+// A state's closing, as a builder holding a reference into it sees it: a userdata kept in the
+// registry under the builder's address, whose finaliser clears the builder's shared flag.
+const char* const _watchMetatable = "corvanite.LuaBuilder.stateWatch";
+
+int finaliseWatch(lua_State* L) {
+    auto* flag = static_cast<std::shared_ptr<bool>*>(lua_touserdata(L, 1));
+    **flag = false;
+    flag->~shared_ptr();
+    return 0;
+}
+
+// Body of the protected set-up: registry[builder] = a new watch holding a copy of the flag.
+int protectedWatch(lua_State* L) {
+    void* builder = lua_touserdata(L, 1);
+    const auto* flag = static_cast<const std::shared_ptr<bool>*>(lua_touserdata(L, 2));
+    if (luaL_newmetatable(L, _watchMetatable)) {
+        lua_pushcfunction(L, finaliseWatch);
+        lua_setfield(L, -2, "__gc");
+    }
+    void* memory = lua_newuserdatauv(L, sizeof(std::shared_ptr<bool>), 0);
+    new (memory) std::shared_ptr<bool>(*flag);
+    lua_rotate(L, -2, 1);
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, builder);
+    return 0;
+}
+
+// Body of the protected removal of the builder's watch.
+int protectedUnwatch(lua_State* L) {
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, lua_touserdata(L, 1));
+    return 0;
+}
+
+// Runs the body with two light userdata arguments in a protected call; false when it failed.
+bool runProtected(lua_State* L, lua_CFunction body, void* first, const void* second) {
+    if (L == nullptr || !lua_checkstack(L, 3)) {
+        return false;
+    }
+    lua_pushcfunction(L, body);
+    lua_pushlightuserdata(L, first);
+    lua_pushlightuserdata(L, const_cast<void*>(second));
+    if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
 }
 
 // Truncation toward zero into the range of T, saturating outside it; NaN gives 0.
@@ -373,7 +424,13 @@ LuaBuilder::LuaBuilder(Smp::String8 name, Smp::String8 description, Smp::IObject
     : tarnkit::Service(name, description, parent),
       simulator(dynamic_cast<Smp::ISimulator*>(parent)) {}
 
-LuaBuilder::~LuaBuilder() = default;
+LuaBuilder::~LuaBuilder() {
+    if (tableStateOpen && *tableStateOpen) {
+        runProtected(configurationTable.lua_state(), protectedUnwatch, this, nullptr);
+    } else {
+        configurationTable.abandon();
+    }
+}
 
 Smp::ISimulator* LuaBuilder::requireSimulator() const {
     if (simulator == nullptr) {
@@ -387,6 +444,9 @@ lua_State* LuaBuilder::tableState() const {
     if (L == nullptr) {
         throw std::runtime_error("The simulation builder has no simulation table");
     }
+    if (!tableStateOpen || !*tableStateOpen) {
+        throw std::runtime_error("The Lua state of the simulation table is closed");
+    }
     return L;
 }
 
@@ -399,6 +459,11 @@ void LuaBuilder::setConfiguration(const sol::table& table) {
     lua_State* owner = table.lua_state();
     configurationTable =
         owner != nullptr ? sol::table(sol::main_thread(owner, owner), table) : sol::table();
+    tableStateOpen = std::make_shared<bool>(owner != nullptr);
+    if (owner != nullptr &&
+        !runProtected(configurationTable.lua_state(), protectedWatch, this, &tableStateOpen)) {
+        LuaStack::raise("not enough memory");
+    }
     Smp::ISimulator* target = requireSimulator();
     lua_State* L = tableState();
     StackRestore restore(L, 2);

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 #include <sol/sol.hpp>
 
 #include "Smp/IComposite.h"
@@ -61,6 +63,8 @@ private:
 
     Smp::ISimulator* simulator;
     sol::table configurationTable;
+    // False once the Lua state of the table is closed; the reference is then left alone.
+    std::shared_ptr<bool> tableStateOpen;
 };
 
 }  // namespace lua

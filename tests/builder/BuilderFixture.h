@@ -17,6 +17,10 @@ namespace test {
 // A kernel simulator with a builder added as CreateSimulator adds it, and a Lua state whose
 // global PKG is the path of the test package.
 class BuilderFixture : public ::testing::Test {
+  public:
+    // The what() text of the exception that `action` throws; "" when it throws none.
+    static std::string errorOf(const std::function<void()>& action);
+
   protected:
     BuilderFixture();
     ~BuilderFixture() override;
@@ -32,8 +36,6 @@ class BuilderFixture : public ::testing::Test {
     Smp::IComponent* component(const std::string& path) const;
     // The messages logged since the last call (or since the start), as "<kind> <message>".
     std::vector<std::string> takeLog();
-    // The what() text of the exception that `action` throws; "" when it throws none.
-    static std::string errorOf(const std::function<void()>& action);
 
     sol::state lua;
     Smp::ISimulator* simulator;

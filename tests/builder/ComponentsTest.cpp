@@ -160,6 +160,19 @@ TEST_F(ComponentsTest, StaticOperations) {
               Lines{"3 No factory found to build instances of component type testpkg::Nope"});
 }
 
+TEST(BuilderLifetime, TheTableOfAClosedStateIsLeftAlone) {
+    Smp::ISimulator* simulator = CreateSimulator("sim", "", nullptr);
+    auto* builder = new LuaBuilder("LuaBuilder", "", simulator);
+    simulator->AddService(builder);
+    {
+        sol::state lua;
+        builder->setConfiguration(lua.script("return { libraries = {}, components = {} }"));
+    }
+    EXPECT_EQ(BuilderFixture::errorOf([&] { builder->configure(); }),
+              "The Lua state of the simulation table is closed");
+    delete simulator;  // destroys the builder, which must not release its reference now
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace lua
