@@ -9,6 +9,7 @@
 namespace corvanite::sys {
 
 void threadEntryPoint(Thread* thread) {
+    { std::lock_guard<std::mutex> handedOver(thread->_handOver); }
     // Copied first: a run may destroy its own Thread.
     const std::string name = thread->_name;
     try {
@@ -44,6 +45,7 @@ void Thread::start() {
     if (_thread && _thread->joinable()) {
         _thread->join();
     }
+    std::lock_guard<std::mutex> lock(_handOver);
     _thread = std::make_unique<std::thread>(threadEntryPoint, this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,9 @@ class Thread {
     Runnable* _runnable;
     std::string _name;
     std::unique_ptr<std::thread> _thread;
+    // Held by start() while it stores the new thread; the run takes it once before it
+    // begins, so that the run sees its own thread object.
+    std::mutex _handOver;
 };
 
 }  // namespace corvanite::sys

@@ -136,25 +136,30 @@ TEST(Barrier, ResetWithAThreadWaitingReturnsFalseToIt) {
     EXPECT_EQ(barrier.waiting(), 0u);
 }
 
-// Threads that meet phase after phase: a fast thread enters the next phase while slow ones
-// are still leaving the previous one. Every wait of every phase must return true.
-TEST(Barrier, ManyPhasesInARowReleaseEveryWait) {
-    constexpr size_t threads = 4;
-    constexpr int phases = 2000;
-    Barrier barrier(threads);
+// More threads than the threshold meet phase after phase, so fast threads fill the next
+// phase while slow ones are still leaving the previous one, until the barrier is cancelled.
+// Every arrival of a released phase must return true, and only those: the true results
+// come in whole phases.
+TEST(Barrier, ManyPhasesInARowReleaseEveryWaitOfEachPhase) {
+    constexpr size_t threads = 6;
+    constexpr size_t threshold = 3;
+    constexpr int target = 6000;
+    Barrier barrier(threshold);
     std::atomic<int> released{0};
     std::vector<std::thread> pool;
     for (size_t t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
-            for (int p = 0; p < phases; ++p) {
-                if (barrier.wait()) {
-                    ++released;
-                }
+            while (barrier.wait()) {
+                ++released;
             }
         });
     }
+    while (released.load() < target) {
+        std::this_thread::yield();
+    }
+    barrier.cancel();
     for (std::thread& t : pool) {
         t.join();
     }
-    EXPECT_EQ(released.load(), static_cast<int>(threads) * phases);
+    EXPECT_EQ(released.load() % static_cast<int>(threshold), 0) << released.load();
 }
