@@ -1,5 +1,6 @@
 #include "HandlerPool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace corvanite {
@@ -7,7 +8,10 @@ namespace rest {
 
 HandlerPool::HandlerPool(std::size_t threads) {
     threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i) {
+        threads_.emplace_back([this] { work(); });
+        ids_.push_back(threads_.back().get_id());
+    }
 }
 
 HandlerPool::~HandlerPool() {
@@ -36,6 +40,10 @@ void HandlerPool::shutdown() {
         if (thread.joinable()) thread.join();
     }
     // The dropped jobs are destroyed here, outside the lock: they may own connections.
+}
+
+bool HandlerPool::isPoolThread() const {
+    return std::find(ids_.begin(), ids_.end(), std::this_thread::get_id()) != ids_.end();
 }
 
 void HandlerPool::work() {

@@ -21,8 +21,10 @@ class HandlerPool {
     // Queues the job; false (the job is dropped) once the pool is shut down.
     bool post(std::function<void()> job);
     // Drops the jobs not yet started, waits for the running ones and joins the threads.
-    // Idempotent.
+    // Idempotent. Not to be called from a job.
     void shutdown();
+    // Whether the calling thread is one of the pool's.
+    bool isPoolThread() const;
 
   private:
     void work();
@@ -32,6 +34,7 @@ class HandlerPool {
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
+    std::vector<std::thread::id> ids_;  // fixed at construction
 };
 
 }  // namespace rest

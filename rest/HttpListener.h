@@ -40,17 +40,21 @@ class HttpListener {
     std::size_t bodyLimit() const { return bodyLimit_; }
     // Runs the job on a handler thread; false once the server closes.
     bool post(std::function<void()> job) { return pool_.post(std::move(job)); }
+    bool isHandlerThread() const { return pool_.isPoolThread(); }
 
     // Counts the connection in; false when the server closes or is full.
     bool add(const std::shared_ptr<HttpSession>& session);
     void remove(const HttpSession* session);
+
+    // Closes the acceptor and every connection and returns once no handler runs. Idempotent;
+    // the destructor does it too.
+    void close();
 
   private:
     void bind(int family, const std::string& host, unsigned short port);
     void do_accept();
     void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
     void runIo();
-    void close();
 
     const HttpRouter& router_;
     const std::size_t bodyLimit_;

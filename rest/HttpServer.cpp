@@ -8,6 +8,13 @@
 namespace corvanite {
 namespace rest {
 
+namespace {
+
+constexpr const char* _routesBeforeStart =
+    "routes must be registered before the HTTP server starts";
+
+}  // namespace
+
 HttpServer::HttpServer() = default;
 
 HttpServer::~HttpServer() {
@@ -15,20 +22,17 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::GET(const std::string& route, HttpHandler handler) {
-    std::lock_guard<std::mutex> life(lifeMutex_);
-    requireStopped("routes must be registered before the HTTP server starts");
+    const auto life = lockStopped(_routesBeforeStart);
     router_.GET(route, std::move(handler));
 }
 
 void HttpServer::POST(const std::string& route, HttpHandler handler) {
-    std::lock_guard<std::mutex> life(lifeMutex_);
-    requireStopped("routes must be registered before the HTTP server starts");
+    const auto life = lockStopped(_routesBeforeStart);
     router_.POST(route, std::move(handler));
 }
 
 void HttpServer::start(int family, const std::string& host, unsigned short port) {
-    std::lock_guard<std::mutex> life(lifeMutex_);
-    requireStopped("the HTTP server is already started");
+    const auto life = lockStopped("the HTTP server is already started");
     auto listener = std::make_unique<HttpListener>(router_, bodyLimit(), family, host, port);
     std::lock_guard<std::mutex> lock(mutex_);
     listener_ = std::move(listener);
@@ -36,23 +40,37 @@ void HttpServer::start(int family, const std::string& host, unsigned short port)
 
 unsigned short HttpServer::port() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return listener_ ? listener_->port() : 0;
+    return listener_ && !stopping_ ? listener_->port() : 0;
 }
 
 bool HttpServer::started() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return listener_ != nullptr;
+    return listener_ && !stopping_;
 }
 
 void HttpServer::stop() {
-    std::lock_guard<std::mutex> life(lifeMutex_);
-    std::unique_ptr<HttpListener> listener;
+    HttpListener* closing = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        listener = std::move(listener_);
+        if (listener_ && listener_->isHandlerThread()) {
+            throw std::logic_error("the HTTP server cannot be stopped from one of its handlers");
+        }
     }
-    // Destroying it closes everything and waits for the running handlers.
-    listener.reset();
+    std::lock_guard<std::mutex> life(lifeMutex_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!listener_) return;
+        stopping_ = true;
+        closing = listener_.get();
+    }
+    // Outside mutex_: the handlers it waits for may ask started() or port().
+    closing->close();
+    std::unique_ptr<HttpListener> closed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed = std::move(listener_);
+        stopping_ = false;
+    }
 }
 
 void HttpServer::set_body_limit(std::size_t bytes) {
@@ -66,7 +84,15 @@ std::size_t HttpServer::bodyLimit() const {
 }
 
 void HttpServer::requireStopped(const char* message) const {
-    if (started()) throw std::logic_error(message);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (listener_) throw std::logic_error(message);
+}
+
+std::unique_lock<std::mutex> HttpServer::lockStopped(const char* message) {
+    requireStopped(message);
+    std::unique_lock<std::mutex> life(lifeMutex_);
+    requireStopped(message);
+    return life;
 }
 
 }  // namespace rest

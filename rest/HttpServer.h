@@ -36,7 +36,8 @@ class HttpServer {
     unsigned short port() const;
     bool started() const;
     // Closes the acceptor and every connection and returns when no handler runs any more.
-    // Idempotent; the server may be started again afterwards.
+    // Idempotent; the server may be started again afterwards. A handler cannot wait for
+    // itself: called from one, it throws std::logic_error and the server runs on.
     void stop();
     // Default 64 MiB; a request body beyond it gets 413. Takes effect at the next start.
     void set_body_limit(std::size_t bytes);
@@ -45,16 +46,20 @@ class HttpServer {
 
   private:
     std::size_t bodyLimit() const;
-    // Throws std::logic_error with the message while the server runs.
+    // Throws std::logic_error with the message while the server runs or stops.
     void requireStopped(const char* message) const;
+    // lifeMutex_ locked, once the server is stopped. The check comes before the lock too: a
+    // handler that registers a route while stop() waits for it is refused, not blocked.
+    std::unique_lock<std::mutex> lockStopped(const char* message);
 
     HttpRouter router_;
-    // Serialises route registration, start and stop; not taken by started() or port(), so a
-    // handler may ask those while stop() waits for it.
+    // Serialises route registration, start and stop. Never taken by a handler thread: stop()
+    // holds it while it waits for the handlers.
     std::mutex lifeMutex_;
-    mutable std::mutex mutex_;  // guards bodyLimit_ and listener_
+    mutable std::mutex mutex_;  // guards bodyLimit_, listener_ and stopping_
     std::size_t bodyLimit_ = DefaultBodyLimit;
-    std::unique_ptr<HttpListener> listener_;
+    std::unique_ptr<HttpListener> listener_;  // kept while it closes, so handlers are known
+    bool stopping_ = false;
 };
 
 }  // namespace rest

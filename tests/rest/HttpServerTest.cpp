@@ -14,7 +14,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <condition_variable>
-#include <future>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -421,13 +421,26 @@ TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
     EXPECT_FALSE(server.started());
 }
 
-TEST(HttpServerStopTest, HandlerMayAskTheServerWhileStopWaits) {
+// While stop() waits for a handler, the handler may still use the server: questions are
+// answered, changes are refused, nothing blocks.
+TEST(HttpServerStopTest, HandlerMayUseTheServerWhileStopWaits) {
     Gate gate;
     HttpServer server;
     std::atomic<bool> sawStarted{true};
+    std::atomic<int> refused{0};
     server.GET("/ask", [&](const HttpReq*, HttpResp*) {
         gate.enterAndWait();
-        sawStarted = server.started();
+        sawStarted = server.started() || server.port() != 0;
+        const std::vector<std::function<void()>> changes = {
+            [&] { server.GET("/late", echo); }, [&] { server.POST("/late", echo); },
+            [&] { server.start(AF_INET, "127.0.0.1", 0); }, [&] { server.stop(); }};
+        for (const auto& change : changes) {
+            try {
+                change();
+            } catch (const std::logic_error&) {
+                ++refused;
+            }
+        }
     });
     server.start(AF_INET, "127.0.0.1", 0);
     Client client(server.port());
@@ -438,6 +451,25 @@ TEST(HttpServerStopTest, HandlerMayAskTheServerWhileStopWaits) {
     gate.release();
     stopper.join();
     EXPECT_FALSE(sawStarted.load());
+    EXPECT_EQ(refused.load(), 4);
+}
+
+TEST(HttpServerStopTest, HandlerCannotStopTheServer) {
+    HttpServer server;
+    server.GET("/stop", [&](const HttpReq*, HttpResp* response) {
+        try {
+            server.stop();
+            response->String("stopped");
+        } catch (const std::logic_error& e) {
+            response->String(e.what());
+        }
+    });
+    server.start(AF_INET, "127.0.0.1", 0);
+    Client client(server.port());
+    EXPECT_EQ(client.request("GET", "/stop").body(),
+              "the HTTP server cannot be stopped from one of its handlers");
+    EXPECT_TRUE(server.started());
+    EXPECT_EQ(client.request("GET", "/stop").result_int(), 200u);
 }
 
 TEST(HttpServerStopTest, DestroyingTheServerClosesIdleConnections) {
