@@ -80,15 +80,16 @@ class LuaModel : public tarnkit::Model, public virtual Smp::IEntryPointPublisher
     Smp::ISimulator* findSimulator() const;
     void logError(const Smp::IObject* sender, const std::string& text) const;
 
+    // Field storage: blocks that never move and live as long as the model. Declared first, so
+    // that they outlive the state, whose finalisers may still write the fields.
+    std::vector<std::unique_ptr<Smp::Int64[]>> integerBlocks;
+    std::vector<std::unique_ptr<Smp::Float64[]>> floatBlocks;
     sol::table modelTable;
     sol::state luaState;
     TableRelease modelTableRelease{modelTable};
     std::string scriptPath;
     tarnkit::OwnedCollection<Smp::IEntryPoint> entryPoints;
     Smp::IPublication* publication = nullptr;
-    // Field storage: blocks that never move and live as long as the model.
-    std::vector<std::unique_ptr<Smp::Int64[]>> integerBlocks;
-    std::vector<std::unique_ptr<Smp::Float64[]>> floatBlocks;
 };
 
 }  // namespace lua
