@@ -134,6 +134,18 @@ TEST_F(LuaModelTest, FailedHooksAreLoggedAndThePhasesGoOn) {
     EXPECT_EQ(model->GetSimpleValue("phase").value.int64Value, 3);
 }
 
+// Without a simulator above the model, the text of a failed hook goes to standard error.
+TEST_F(LuaModelTest, FailedHookWithoutSimulatorGoesToStandardError) {
+    const std::string path =
+        writeScript("lonely.lua", "model = { configure = function() error('lonely', 0) end }");
+    LuaModel model(("lonely=" + path).c_str(), "", nullptr);
+    ::testing::internal::CaptureStderr();
+    model.call("configure");
+    const std::string standardError = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(standardError.rfind("lonely\nstack traceback:", 0), 0u) << standardError;
+    EXPECT_TRUE(errors().empty());
+}
+
 TEST_F(LuaModelTest, MissingHooksDoNothing) {
     addModel("quiet", "model = {}");
     simulator->Publish();
