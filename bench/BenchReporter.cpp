@@ -10,7 +10,7 @@ void BenchReporter::ReportRuns(const std::vector<Run>& reports) {
     for (const Run& run : reports) {
         if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
             !run.error_occurred) {
-            medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
         }
     }
 }

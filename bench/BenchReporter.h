@@ -8,8 +8,9 @@
 namespace corvanite {
 namespace bench {
 
-// The console reporter that also keeps each benchmark's median real time, so that a program
-// can print the ratio of two benchmarks measured in the same run.
+// The console reporter that also keeps each benchmark's median CPU time, so that a program can
+// print the ratio of two benchmarks measured in the same run. CPU time rather than real time:
+// on a shared machine it is the less disturbed by other processes.
 class BenchReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& reports) override;

@@ -1,0 +1,109 @@
+// Scaling: building simulations of 1 000 and 10 000 components (CreateSimulator, Publish,
+// Configure, Connect) and reading their recursive simulator document over HTTP. Sizes
+// alternate so that a drift of the machine's speed touches both alike; each figure is the
+// median of its runs.
+//
+//   bench_scaling [RUNS]
+//
+// The figures go to standard error: standard output carries the simulators' own log lines.
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <sol/sol.hpp>
+#include <string>
+#include <vector>
+
+#include "HttpProbe.h"
+
+namespace {
+
+constexpr unsigned short _firstPort = 18300;
+constexpr int _documentReads = 5;
+const std::vector<int> _sizes = {1000, 10000};
+const std::vector<std::string> _steps = {"CreateSimulator", "Publish", "Configure", "Connect"};
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Figures of one size: each step's times, the build total's and the document read's.
+using Figures = std::map<std::string, std::vector<double>>;
+
+// Builds one simulation of `size` components in its own Lua state and times its steps, then
+// reads its recursive document a few times.
+void runOnce(int size, unsigned short port, Figures& figures) {
+    sol::state lua;
+    lua.open_libraries(sol::lib::base, sol::lib::package, sol::lib::string, sol::lib::os,
+                       sol::lib::math, sol::lib::table, sol::lib::debug);
+    sol::protected_function make = lua.script_file(CORVANITE_BENCH_DIR "/scaling.lua");
+    sol::table steps = make(size, CORVANITE_BENCH_LIB, port).get<sol::table>();
+    double total = 0;
+    for (std::size_t i = 0; i < _steps.size(); ++i) {
+        sol::protected_function step = steps[i + 1][2];
+        const auto start = Clock::now();
+        const sol::protected_function_result result = step();
+        const double elapsed = millisecondsSince(start);
+        if (!result.valid()) throw std::runtime_error(result.get<sol::error>().what());
+        figures[_steps[i]].push_back(elapsed);
+        total += elapsed;
+    }
+    figures["build total"].push_back(total);
+
+    boost::asio::io_context context;
+    corvanite::bench::HttpProbe probe(context, "127.0.0.1", port);
+    for (int i = 0; i < _documentReads; ++i) {
+        const auto start = Clock::now();
+        const auto reply = probe.get("/api/v1/scale?recursive=true");
+        figures["recursive document"].push_back(millisecondsSince(start));
+        if (reply.status != 200)
+            throw std::runtime_error("document status " + std::to_string(reply.status));
+        figures["document bytes"].push_back(static_cast<double>(reply.body.size()));
+    }
+}
+
+void printRatio(const std::string& name, std::map<int, Figures>& bySize) {
+    const double small = median(bySize[_sizes.front()][name]);
+    const double large = median(bySize[_sizes.back()][name]);
+    const double ratio = large / small;
+    std::fprintf(stderr, "ratio %s %dk/%dk: %.2f (target at most 12): %s\n", name.c_str(),
+                 _sizes.back() / 1000, _sizes.front() / 1000, ratio,
+                 ratio <= 12 ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+    std::map<int, Figures> bySize;
+    unsigned short port = _firstPort;
+    try {
+        for (int run = 0; run < runs; ++run) {
+            for (int size : _sizes) runOnce(size, port++, bySize[size]);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "scaling benchmark failed: %s\n", error.what());
+        return 1;
+    }
+    for (int size : _sizes) {
+        std::fprintf(stderr, "%d components (median of %d runs):\n", size, runs);
+        for (const auto& [name, values] : bySize[size]) {
+            std::fprintf(stderr, "  %-20s %12.2f%s\n", name.c_str(), median(values),
+                         name == "document bytes" ? " bytes" : " ms");
+        }
+    }
+    for (const std::string& step : _steps) printRatio(step, bySize);
+    printRatio("recursive document", bySize);
+    printRatio("build total", bySize);
+    return 0;
+}
