@@ -115,11 +115,11 @@ T lowBits(lua_Integer value) {
     return static_cast<T>(static_cast<std::uint64_t>(value));
 }
 
-Smp::Int64 readInteger(lua_State* L, int index) {
+Smp::Int64 integerElement(lua_State* L, int index) {
     return LuaStack::checkInteger(L, index);
 }
 
-Smp::Float64 readFloat(lua_State* L, int index) {
+Smp::Float64 floatElement(lua_State* L, int index) {
     return checkNumber(L, index);
 }
 
@@ -154,49 +154,88 @@ void publishBlock(Smp::IPublication* publication, Smp::String8 name, T* block, l
     }
 }
 
-// Converts the Lua value at `index` by the kind of `target` and stores it there; raises the
-// type error of that kind before touching `target`. Kinds that Publish never makes keep their
-// value.
-void convertInto(Smp::AnySimple& target, lua_State* L, int index) {
-    using Kind = Smp::PrimitiveTypeKind;
-    const Kind kind = target.GetType();
-    switch (kind) {
-        case Kind::PTK_Bool:
-            target.SetValue(kind, static_cast<Smp::Bool>(checkBoolean(L, index)));
-            return;
-        case Kind::PTK_Int8:
-            target.SetValue(kind, lowBits<Smp::Int8>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_UInt8:
-            target.SetValue(kind, lowBits<Smp::UInt8>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_Int16:
-            target.SetValue(kind, lowBits<Smp::Int16>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_UInt16:
-            target.SetValue(kind, lowBits<Smp::UInt16>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_Int32:
-            target.SetValue(kind, lowBits<Smp::Int32>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_UInt32:
-            target.SetValue(kind, lowBits<Smp::UInt32>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_Int64:
-            target.SetValue(kind, static_cast<Smp::Int64>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_UInt64:
-            target.SetValue(kind, lowBits<Smp::UInt64>(LuaStack::checkInteger(L, index)));
-            return;
-        case Kind::PTK_Float32:
-            target.SetValue(kind, static_cast<Smp::Float32>(checkNumber(L, index)));
-            return;
-        case Kind::PTK_Float64:
-            target.SetValue(kind, static_cast<Smp::Float64>(checkNumber(L, index)));
-            return;
-        default:
-            return;
+// Reading and writing a simple value by its kind, for the model object's field access.
+using Value = Smp::AnySimple::Value;
+using ReadFn = sol::lua_value (*)(const Smp::AnySimple& value, lua_State* L);
+// Converts the Lua value at `index` into `target`, keeping its kind; raises the kind's type
+// error before touching `target`.
+using WriteFn = void (*)(Smp::AnySimple& target, lua_State* L, int index);
+
+sol::lua_value readBoolean(const Smp::AnySimple& value, lua_State* L) {
+    return sol::lua_value(L, value.value.boolValue);
+}
+
+template <typename T, T Value::*member>
+sol::lua_value readInteger(const Smp::AnySimple& value, lua_State* L) {
+    return sol::lua_value(L, static_cast<lua_Integer>(value.value.*member));
+}
+
+// Lua integers are signed: a larger value would come out negative.
+sol::lua_value readUnsigned64(const Smp::AnySimple& value, lua_State* L) {
+    if (value.value.uint64Value >
+        static_cast<Smp::UInt64>(std::numeric_limits<lua_Integer>::max())) {
+        throw sol::error(sol::detail::direct_error, "integer value will be misrepresented in lua");
     }
+    return sol::lua_value(L, static_cast<lua_Integer>(value.value.uint64Value));
+}
+
+template <typename T, T Value::*member>
+sol::lua_value readNumber(const Smp::AnySimple& value, lua_State* L) {
+    return sol::lua_value(L, static_cast<lua_Number>(value.value.*member));
+}
+
+void writeBoolean(Smp::AnySimple& target, lua_State* L, int index) {
+    target.SetValue(target.GetType(), static_cast<Smp::Bool>(checkBoolean(L, index)));
+}
+
+template <typename T>
+void writeInteger(Smp::AnySimple& target, lua_State* L, int index) {
+    target.SetValue(target.GetType(), lowBits<T>(LuaStack::checkInteger(L, index)));
+}
+
+template <typename T>
+void writeNumber(Smp::AnySimple& target, lua_State* L, int index) {
+    target.SetValue(target.GetType(), static_cast<T>(checkNumber(L, index)));
+}
+
+struct KindAccess {
+    Smp::PrimitiveTypeKind kind;
+    ReadFn read;
+    WriteFn write;
+};
+
+// The kinds that the model object reads and writes. Others (Char8, Duration, DateTime,
+// String8, None; Publish never makes them) read as 0, and a write leaves them unchanged.
+constexpr KindAccess kKindAccess[] = {
+    {Smp::PrimitiveTypeKind::PTK_Bool, &readBoolean, &writeBoolean},
+    {Smp::PrimitiveTypeKind::PTK_Int8, &readInteger<Smp::Int8, &Value::int8Value>,
+     &writeInteger<Smp::Int8>},
+    {Smp::PrimitiveTypeKind::PTK_UInt8, &readInteger<Smp::UInt8, &Value::uint8Value>,
+     &writeInteger<Smp::UInt8>},
+    {Smp::PrimitiveTypeKind::PTK_Int16, &readInteger<Smp::Int16, &Value::int16Value>,
+     &writeInteger<Smp::Int16>},
+    {Smp::PrimitiveTypeKind::PTK_UInt16, &readInteger<Smp::UInt16, &Value::uint16Value>,
+     &writeInteger<Smp::UInt16>},
+    {Smp::PrimitiveTypeKind::PTK_Int32, &readInteger<Smp::Int32, &Value::int32Value>,
+     &writeInteger<Smp::Int32>},
+    {Smp::PrimitiveTypeKind::PTK_UInt32, &readInteger<Smp::UInt32, &Value::uint32Value>,
+     &writeInteger<Smp::UInt32>},
+    {Smp::PrimitiveTypeKind::PTK_Int64, &readInteger<Smp::Int64, &Value::int64Value>,
+     &writeInteger<Smp::Int64>},
+    {Smp::PrimitiveTypeKind::PTK_UInt64, &readUnsigned64, &writeInteger<Smp::UInt64>},
+    {Smp::PrimitiveTypeKind::PTK_Float32, &readNumber<Smp::Float32, &Value::float32Value>,
+     &writeNumber<Smp::Float32>},
+    {Smp::PrimitiveTypeKind::PTK_Float64, &readNumber<Smp::Float64, &Value::float64Value>,
+     &writeNumber<Smp::Float64>},
+};
+
+const KindAccess* accessOf(Smp::PrimitiveTypeKind kind) {
+    for (const KindAccess& access : kKindAccess) {
+        if (access.kind == kind) {
+            return &access;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -367,11 +406,11 @@ void LuaModel::publishEntry(lua_State* L, Smp::String8 name, int valueIndex, boo
         return;
     }
     if (lua_isinteger(L, firstIndex)) {
-        integerBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &readInteger));
+        integerBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &integerElement));
         publishBlock(publication, name, integerBlocks.back().get(), count,
                      Smp::PrimitiveTypeKind::PTK_Int64, input, output, state);
     } else {
-        floatBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &readFloat));
+        floatBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &floatElement));
         publishBlock(publication, name, floatBlocks.back().get(), count,
                      Smp::PrimitiveTypeKind::PTK_Float64, input, output, state);
     }
@@ -379,46 +418,18 @@ void LuaModel::publishEntry(lua_State* L, Smp::String8 name, int valueIndex, boo
 
 sol::lua_value LuaModel::getValue(Smp::String8 name, sol::this_state state) {
     const Smp::AnySimple value = GetSimpleValue(name);
-    const Smp::AnySimple::Value& v = value.value;
-    switch (value.GetType()) {
-        case Smp::PrimitiveTypeKind::PTK_Bool:
-            return sol::lua_value(state, v.boolValue);
-        case Smp::PrimitiveTypeKind::PTK_Int8:
-            return sol::lua_value(state, static_cast<lua_Integer>(v.int8Value));
-        case Smp::PrimitiveTypeKind::PTK_UInt8:
-            return sol::lua_value(state, static_cast<lua_Integer>(v.uint8Value));
-        case Smp::PrimitiveTypeKind::PTK_Int16:
-            return sol::lua_value(state, static_cast<lua_Integer>(v.int16Value));
-        case Smp::PrimitiveTypeKind::PTK_UInt16:
-            return sol::lua_value(state, static_cast<lua_Integer>(v.uint16Value));
-        case Smp::PrimitiveTypeKind::PTK_Int32:
-            return sol::lua_value(state, static_cast<lua_Integer>(v.int32Value));
-        case Smp::PrimitiveTypeKind::PTK_UInt32:
-            return sol::lua_value(state, static_cast<lua_Integer>(v.uint32Value));
-        case Smp::PrimitiveTypeKind::PTK_Int64:
-            return sol::lua_value(state, static_cast<lua_Integer>(v.int64Value));
-        case Smp::PrimitiveTypeKind::PTK_UInt64:
-            if (v.uint64Value > static_cast<Smp::UInt64>(std::numeric_limits<lua_Integer>::max())) {
-                throw sol::error(sol::detail::direct_error,
-                                 "integer value will be misrepresented in lua");
-            }
-            return sol::lua_value(state, static_cast<lua_Integer>(v.uint64Value));
-        case Smp::PrimitiveTypeKind::PTK_Float32:
-            return sol::lua_value(state, static_cast<lua_Number>(v.float32Value));
-        case Smp::PrimitiveTypeKind::PTK_Float64:
-            return sol::lua_value(state, static_cast<lua_Number>(v.float64Value));
-        default:
-            return sol::lua_value(state, static_cast<lua_Integer>(0));
-    }
+    const KindAccess* access = accessOf(value.GetType());
+    return access != nullptr ? access->read(value, state) : sol::lua_value(state, lua_Integer{0});
 }
 
 void LuaModel::setValue(Smp::String8 name, sol::object value) {
     Smp::AnySimple current = GetSimpleValue(name);
-    lua_State* L = value.lua_state();
-    {
+    const KindAccess* access = accessOf(current.GetType());
+    if (access != nullptr) {
+        lua_State* L = value.lua_state();
         StackRestore restore(L);
         value.push(L);
-        convertInto(current, L, lua_gettop(L));
+        access->write(current, L, lua_gettop(L));
     }
     SetSimpleValue(name, current);
 }
