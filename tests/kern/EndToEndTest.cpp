@@ -35,6 +35,9 @@ TEST_F(EndToEndTest, RunsASimulationFromPackageToRestore) {
     scheduler->AddSimulationTimeEvent(entryPoint("/Models/m1/children/twin/tick"), 0, ms, -1);
     std::atomic<int> posted{0};
     FunctionEntryPoint count("count", [&] { ++posted; });
+    std::atomic<bool> done{false};
+    FunctionEntryPoint marker("marker", [&] { done = true; });
+    scheduler->AddSimulationTimeEvent(&marker, 10 * ms);  // after the last step
     simulator->Run();
     std::thread poster([&] {
         for (int i = 0; i < 20; ++i) {
@@ -42,10 +45,10 @@ TEST_F(EndToEndTest, RunsASimulationFromPackageToRestore) {
         }
     });
     poster.join();
-    ASSERT_TRUE(
-        waitFor([&] { return posted == 20 && value("/Models/m1/int32").value.int32Value == 42; }));
+    ASSERT_TRUE(waitFor([&] { return posted == 20 && done; }));
     simulator->Hold(true);
     EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    EXPECT_EQ(value("/Models/m1/int32").value.int32Value, 42);
     EXPECT_EQ(value("/Models/leaf/value").value.int32Value, 42);  // flowed from m1
     const Smp::Int32 ticks = value("/Models/m1/children/twin/value").value.int32Value;
     EXPECT_GT(ticks, 0);

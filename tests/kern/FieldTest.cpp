@@ -151,7 +151,8 @@ TEST_F(FieldTest, StoreThenRestoreGivesBackEveryValue) {
 
     // Change every field that holds a value.
     simulator->GetScheduler()->AddImmediateEvent(entryPoint("/Models/m1/step"));
-    ASSERT_TRUE(runUntil([this] { return value("/Models/m1/int32").value.int32Value == 33; }));
+    runThrough(0);
+    EXPECT_EQ(value("/Models/m1/int32").value.int32Value, 33);
     m1->SetSimpleValue("char8", Smp::AnySimple(Kind::PTK_Char8, 'z'));
     m1->SetSimpleValue("bool", Smp::AnySimple(Kind::PTK_Bool, false));
     m1->SetSimpleValue("string8", Smp::AnySimple(Kind::PTK_String8, "a much longer text"));
@@ -195,7 +196,8 @@ TEST_F(FieldTest, OutputValuesFlowToConnectedInputs) {
     EXPECT_EQ(value("/Models/m2/inInt32").value.int32Value, 5);  // pushed once on Connect
 
     simulator->GetScheduler()->AddImmediateEvent(entryPoint("/Models/m1/step"));
-    ASSERT_TRUE(runUntil([this] { return value("/Models/m2/inInt32").value.int32Value == 33; }));
+    runThrough(0);
+    EXPECT_EQ(value("/Models/m2/inInt32").value.int32Value, 33);
 
     for (const char* target : {"/Models/m2/float64", "/Models/m2/int32Array3", "/Models/m2/struct",
                                "/Models/m2/string8"}) {

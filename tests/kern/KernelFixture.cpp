@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -118,6 +119,15 @@ bool KernelFixture::waitFor(const std::function<bool()>& predicate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+void KernelFixture::runThrough(Smp::Duration time) {
+    std::atomic<bool> reached{false};
+    FunctionEntryPoint marker("marker", [&reached] { reached = true; });
+    simulator->GetScheduler()->AddSimulationTimeEvent(&marker, time);
+    if (!runUntil([&reached] { return reached.load(); })) {
+        throw std::runtime_error("the marker at " + std::to_string(time) + " did not run");
+    }
 }
 
 bool KernelFixture::runUntil(const std::function<bool()>& predicate) {

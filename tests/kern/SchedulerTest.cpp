@@ -95,12 +95,16 @@ TEST_F(SchedulerTest, RunsNothingUnlessExecuting) {
 }
 
 TEST_F(SchedulerTest, ServesImmediateEventsFromOtherThreads) {
+    std::vector<FunctionEntryPoint*> posted;
+    for (int t = 0; t < 4; ++t) {
+        posted.push_back(recording("p" + std::to_string(t)));
+    }
     simulator->Run();
     std::vector<std::thread> posters;
-    for (int t = 0; t < 4; ++t) {
-        posters.emplace_back([this, t] {
+    for (FunctionEntryPoint* entry : posted) {
+        posters.emplace_back([this, entry] {
             for (int i = 0; i < 50; ++i) {
-                scheduler->AddImmediateEvent(recording("p" + std::to_string(t)));
+                scheduler->AddImmediateEvent(entry);
             }
         });
     }
@@ -138,7 +142,8 @@ TEST_F(SchedulerTest, AFailingEntryPointIsLoggedAndTheSchedulerGoesOn) {
     scheduler = simulator->GetScheduler();
     scheduler->AddImmediateEvent(entryPoint("/Models/m1/fail"));
     scheduler->AddImmediateEvent(entryPoint("/Models/m1/step"));
-    ASSERT_TRUE(runUntil([this] { return value("/Models/m1/int32").value.int32Value == 33; }));
+    runThrough(0);
+    EXPECT_EQ(value("/Models/m1/int32").value.int32Value, 33);
     bool logged = false;
     for (const auto& record : logRecords()) {
         if (record.kind == 3 && record.sender == "/Models/m1/fail" &&
