@@ -58,6 +58,10 @@ void ArrayField::GetValues(Smp::UInt64 length, Smp::AnySimple* values, Smp::UInt
 
 void ArrayField::SetValues(Smp::UInt64 length, const Smp::AnySimple* values) {
     requireRange(0, length);
+    // Every value is checked before the first is written, so a bad one changes nothing.
+    for (Smp::UInt64 i = 0; i < length; ++i) {
+        PrimitiveValue::requireKind(kind, values[i]);
+    }
     for (Smp::UInt64 i = 0; i < length; ++i) {
         SetValue(i, values[i]);
     }

@@ -84,12 +84,16 @@ Smp::AnySimple PrimitiveValue::read(Kind kind, const void* address) {
     }
 }
 
-void PrimitiveValue::write(Kind kind, void* address, const Smp::AnySimple& value) {
+void PrimitiveValue::requireKind(Kind kind, const Smp::AnySimple& value) {
     if (value.GetType() != kind) {
         throw std::invalid_argument(std::string("a value of kind ") +
                                     Smp::toString(value.GetType()) +
                                     " does not fit a field of kind " + Smp::toString(kind));
     }
+}
+
+void PrimitiveValue::write(Kind kind, void* address, const Smp::AnySimple& value) {
+    requireKind(kind, value);
     const Smp::AnySimple::Value& v = value.value;
     switch (kind) {
         case Kind::PTK_Char8:

@@ -14,6 +14,8 @@ class PrimitiveValue {
     static std::size_t sizeOf(Smp::PrimitiveTypeKind kind);
     static Smp::AnySimple read(Smp::PrimitiveTypeKind kind, const void* address);
     // Throws std::invalid_argument when the value's kind is not the kind.
+    static void requireKind(Smp::PrimitiveTypeKind kind, const Smp::AnySimple& value);
+    // Throws as requireKind does.
     static void write(Smp::PrimitiveTypeKind kind, void* address, const Smp::AnySimple& value);
     // Throws std::invalid_argument for a kind without fixed-size values.
     static void requireFixedSize(Smp::PrimitiveTypeKind kind, const char* fieldName);

@@ -141,6 +141,11 @@ TEST_F(FieldTest, ArrayValuesAreCopiedFromAnOffset) {
                                            Smp::AnySimple(Kind::PTK_Int32, 9)};
     a->SetValues(3, replacement);
     EXPECT_EQ(a->GetValue(2).value.int32Value, 9);
+    // A value of another kind anywhere changes nothing.
+    const Smp::AnySimple mixed[2] = {Smp::AnySimple(Kind::PTK_Int32, 1),
+                                     Smp::AnySimple(Kind::PTK_Float64, 2.0)};
+    EXPECT_THROW(a->SetValues(2, mixed), std::invalid_argument);
+    EXPECT_EQ(a->GetValue(0).value.int32Value, 7);
     EXPECT_EQ(array("/Models/m1/int16Array0")->GetSize(), 0u);
 }
 
