@@ -1,8 +1,10 @@
--- A scheduler without the start-on-event extension: the event keys have no effect.
+-- A scheduler without the start-on-event extension: the event keys have no effect. The kernel is
+-- named by its path in the build tree (the directory the test runs in): a bare name relies on
+-- the loader's run path, which a sanitizer's interception of dlopen does not apply.
 local Smp = require('corvanite_lua')
 
 local sim = Smp.CreateSimulator({
-    lib = 'corvanite_kern_plain',
+    lib = 'lib/libcorvanite_kern_plain.so',
     libraries = { os.getenv('TESTPKG') },
     components = { a = { type = 'testpkg::AllKinds' } },
     connections = {},
