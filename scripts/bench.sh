@@ -33,7 +33,8 @@ else
     echo "bench.sh: not root, nginx, wrk and Google Benchmark are taken as installed" >&2
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANITE_SANITIZE=OFF -DCORVANITE_BENCH=ON
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANITE_SANITIZE=OFF -DCORVANITE_TESTS=ON \
+    -DCORVANITE_BENCH=ON
 cmake --build "$build" -j "$(nproc)" --target corvanite prompt corvanite_lua corvanite_rest \
     corvanite_kern corvanite_testpkg bench_entry_point bench_scaling bench_hold_connections
 
