@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "BuilderFixture.h"
@@ -71,6 +72,24 @@ TEST_F(InitialValuesTest, SimpleValuesOfEveryKind) {
         configureA(c.keys);
         EXPECT_EQ(value("/Models/a", c.field), c.text) << c.keys;
     }
+}
+
+// With the module's usertypes in the state, an SMP object stands for its IObject address.
+TEST_F(InitialValuesTest, AnObjectGivesItsAddressToAUInt64) {
+    lua.open_libraries(sol::lib::package);
+    lua["package"]["cpath"] = CORVANITE_LUA_MODULE_DIR "/?.so";
+    lua.script("require 'corvanite_lua'");
+    lua["SIM"] = simulator;
+    lua["LEAF"] = component("/Models/a/children/c");
+    const auto address = [](Smp::IObject* object) {
+        return std::to_string(reinterpret_cast<std::uintptr_t>(object));
+    };
+    configureA("uint64 = SIM");
+    EXPECT_EQ(value("/Models/a", "uint64"), address(simulator));
+    configureA("uint64 = LEAF");
+    EXPECT_EQ(value("/Models/a", "uint64"), address(component("/Models/a/children/c")));
+    const std::string error = errorOf([&] { configureA("int64 = SIM"); });
+    EXPECT_EQ(error.rfind("stack index -1, expected number, received ", 0), 0u) << error;
 }
 
 TEST_F(InitialValuesTest, AnEmptyTextGivesTheZeroByte) {
