@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <boost/asio/strand.hpp>
+#include <chrono>
 #include <stdexcept>
 
 #include "HttpSession.h"
@@ -30,7 +31,8 @@ HttpListener::HttpListener(const HttpRouter& router, std::size_t bodyLimit, int 
       bodyLimit_(bodyLimit),
       pool_(HandlerThreads),
       work_(ioc_.get_executor()),
-      acceptor_(ioc_) {
+      acceptor_(ioc_),
+      pause_(ioc_) {
     bind(family, host, port);
     do_accept();
     for (std::size_t i = 0; i < IoThreads; ++i) threads_.emplace_back([this] { runIo(); });
@@ -89,11 +91,21 @@ void HttpListener::do_accept() {
 
 void HttpListener::on_accept(boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;  // the acceptor closes
-    if (!ec) {
-        auto session = std::make_shared<HttpSession>(std::move(socket), *this);
-        // A connection beyond the limit is closed at once, with its session.
-        if (add(session)) session->run();
-    }
+    // Out of descriptors, say: accepting again at once would only fail again.
+    if (ec) return do_pause();
+    auto session = std::make_shared<HttpSession>(std::move(socket), *this);
+    // A connection beyond the limit is closed at once, with its session.
+    if (add(session)) session->run();
+    do_accept();
+}
+
+void HttpListener::do_pause() {
+    pause_.expires_after(std::chrono::milliseconds(PauseMilliseconds));
+    pause_.async_wait([this](boost::system::error_code ec) { on_pause(ec); });
+}
+
+void HttpListener::on_pause(boost::system::error_code ec) {
+    if (ec == asio::error::operation_aborted) return;
     do_accept();
 }
 

@@ -2,6 +2,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@ class HttpListener {
     static constexpr std::size_t MaxConnections = 2000;
     static constexpr std::size_t IoThreads = 2;
     static constexpr std::size_t HandlerThreads = 16;
+    static constexpr int PauseMilliseconds = 100;  // after a failed accept
 
     // Throws std::runtime_error with the reason when it cannot listen.
     HttpListener(const HttpRouter& router, std::size_t bodyLimit, int family,
@@ -54,6 +56,8 @@ class HttpListener {
     void bind(int family, const std::string& host, unsigned short port);
     void do_accept();
     void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+    void do_pause();
+    void on_pause(boost::system::error_code ec);
     void runIo();
 
     const HttpRouter& router_;
@@ -67,6 +71,7 @@ class HttpListener {
     boost::asio::io_context ioc_;
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer pause_;
     unsigned short port_ = 0;
     std::vector<std::thread> threads_;
 };

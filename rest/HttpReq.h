@@ -26,7 +26,7 @@ class HttpReq {
     void set_path(const std::string& path) { path_ = path; }
     // Raw query text ("a=1&b=x%20y"); keys and values are percent-decoded, "+" is a blank.
     void set_query(const std::string& query);
-    void set_body(const std::string& body) { body_ = body; }
+    void set_body(std::string body) { body_ = std::move(body); }
     void set_match_path(const std::string& matchPath) { matchPath_ = matchPath; }
 
   private:
