@@ -17,8 +17,8 @@ class FieldValueTest : public ::testing::Test {
         luaL_requiref(lua.lua_state(), "libcorva_lua", luaopen_libcorva_lua, 0);
         lua_setglobal(lua.lua_state(), "m");
         lua.safe_script(
-            "sim = m.CreateSimulator{lib = 'corvanite_kern', libraries = "
-            "{'libcorvanite_testpkg.so'}, components = {a = {type = 'testpkg::AllKinds'}}}\n"
+            "sim = m.CreateSimulator{lib = 'corvanite_kern', libraries = {'" CORVANITE_LIB_DIR
+            "/libcorvanite_testpkg.so'}, components = {a = {type = 'testpkg::AllKinds'}}}\n"
             "sim:Publish()\n"
             "a = sim.Models.a\n");
     }

@@ -19,7 +19,8 @@ ShellRun shellIn(const std::string& home) {
     run.environment = {{"HOME", home},
                        {"LUA_CPATH", CORVANITE_LUA_MODULE_DIR "/?.so;;"},
                        {"LUA_PATH", CORVANITE_LUA_TEST_DIR "/?.lua;;"}};
-    // Library names such as libcorvanite_testpkg.so are found from the library directory.
+    // Packages are named by paths from the library directory: a sanitizer's dlopen does not
+    // search the kernel's run path.
     run.workingDirectory = CORVANITE_LIB_DIR;
     return run;
 }
@@ -86,7 +87,7 @@ const std::vector<StreamCase> _streamCases = {
      "that can behave like one \\(type check failed in constructor\\)\n",
      ""},
     {"component failing with a runtime error",
-     "print(m.CreateSimulator{lib = 'corvanite_kern', libraries = {'libcorvanite_lua.so'},\n"
+     "print(m.CreateSimulator{lib = 'corvanite_kern', libraries = {'./libcorvanite_lua.so'},\n"
      "  components = {['x=missing.lua'] = {type = 'corvanite::lua::LuaModel'}}})\n",
      "nil\n",
      "\\[sol3\\] An error occurred and has been passed to an error handler: sol: file error: "

@@ -39,7 +39,7 @@ end
 
 -- A simulator of the stand-in kernel with the test package and the given components.
 function checks.simulator(module, components, extra)
-    local table = {lib = 'corvanite_kern', libraries = {'libcorvanite_testpkg.so'},
+    local table = {lib = 'corvanite_kern', libraries = {'./libcorvanite_testpkg.so'},
                    components = components or {}}
     for key, value in pairs(extra or {}) do
         table[key] = value

@@ -13,7 +13,7 @@ local sim = t.simulator(m, {
     },
     s = {type = 'testpkg::Service'},
     ['probe=' .. here .. 'probe_model.lua'] = {type = 'corvanite::lua::LuaModel'},
-}, {name = 'life', libraries = {'libcorvanite_testpkg.so', 'libcorvanite_lua.so'},
+}, {name = 'life', libraries = {'./libcorvanite_testpkg.so', './libcorvanite_lua.so'},
     connections = {}, schedule = {}})
 t.check(sim, 'simulator made')
 t.equal(sim.Name, 'life', 'simulator name')
