@@ -51,10 +51,14 @@ ulimit -n 8192
 # Every process started here is stopped on the way out, and the run directory removed.
 BENCH_RUN=$(mktemp -d /tmp/corvanite-bench.XXXXXX)
 export BENCH_RUN
+# The REST benchmark's server runs in a process group of its own (with the load it starts),
+# stopped as a whole.
 pids=()
+groups=()
 cleanup() {
+    for group in "${groups[@]}"; do kill -- "-$group" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}" "${groups[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$BENCH_RUN"
 }
 trap cleanup EXIT
@@ -62,11 +66,19 @@ trap 'exit 130' INT TERM
 
 section() { printf '\n=== %s\n' "$1"; }
 
+# A benchmark that fails is reported and the others still run; the status says so at the end.
+failed=()
+fail() {
+    echo "bench.sh: benchmark failed: $1" >&2
+    failed+=("$1")
+}
+
 section "LuaModel entry point Execute against a bare lua_pcall"
-"$BENCH_BIN/bench_entry_point" --benchmark_color=false
+"$BENCH_BIN/bench_entry_point" --benchmark_color=false || fail "entry point"
 
 section "Scaling: build and recursive document of 1 000 and 10 000 components"
-"$BENCH_BIN/bench_scaling" 3 2>&1 >"$BENCH_RUN/scaling.log"
+# Its figures are on standard error; the simulators' log lines go to the run directory.
+"$BENCH_BIN/bench_scaling" 3 2>&1 >"$BENCH_RUN/scaling.log" || fail "scaling"
 
 section "REST: throughput, latency, hand-off to the scheduler, idle connections"
 # nginx as the yardstick: two workers like the service's two I/O threads, keep-alive without
@@ -96,12 +108,19 @@ CONF
 nginx -p "$BENCH_RUN" -c "$BENCH_RUN/nginx.conf" -e "$BENCH_RUN/nginx-error.log" &
 pids+=($!)
 
-timeout 180 "$BENCH_BIN/corvanite" "$root/bench/rest.lua" </dev/null >"$BENCH_RUN/rest-server.log" 2>&1 &
+# The shell serves the simulation and runs the load (bench/rest_load.sh) from its script.
+setsid timeout 180 "$BENCH_BIN/corvanite" "$root/bench/rest.lua" </dev/null \
+    >"$BENCH_RUN/rest-server.log" 2>&1 &
 server=$!
-pids+=("$server")
-if ! wait "$server"; then
-    echo "bench.sh: the REST benchmark failed; the server's output:" >&2
+groups+=("$server")
+if wait "$server"; then
+    bash "$root/bench/rest_report.sh" "$BENCH_RUN/rest.txt"
+else
     tail -n 20 "$BENCH_RUN/rest-server.log" >&2
+    fail "REST"
+fi
+
+if [ "${#failed[@]}" -gt 0 ]; then
+    echo "bench.sh: failed: ${failed[*]}" >&2
     exit 1
 fi
-bash "$root/bench/rest_report.sh" "$BENCH_RUN/rest.txt"
