@@ -63,14 +63,25 @@ int openModule(lua_State* L) {
 
 // --- object casts ----------------------------------------------------------------------------
 
+// The object as usertype T when it implements T.
 template <typename T>
-bool pushAs(Smp::IObject* object, sol::object& result, lua_State* L) {
+bool castTo(Smp::IObject* object, lua_State* L, sol::object& result) {
     auto* cast = dynamic_cast<T*>(object);
     if (cast != nullptr) {
         result = sol::make_object(L, cast);
     }
     return cast != nullptr;
 }
+
+using Cast = bool (*)(Smp::IObject*, lua_State*, sol::object&);
+
+// Tried in this order: the first interface that the object implements picks its usertype.
+const Cast _casts[] = {
+    &castTo<Smp::IOutputField>, &castTo<Smp::IField>,
+    &castTo<Smp::IEntryPoint>,  &castTo<Smp::Services::IResolver>,
+    &castTo<Smp::ISimulator>,   &castTo<Smp::IComponent>,
+    &castTo<Smp::IObject>,
+};
 
 // "[n]" for the one-based Lua position i: n = i - 1 on the low 32 bits, wrapping.
 std::string elementName(lua_Integer position) {
@@ -272,14 +283,13 @@ int luaopen_corvanite_lua(lua_State* L) {
 }  // extern "C"
 
 sol::object solCastObject(Smp::IObject* object, sol::this_state state) {
-    lua_State* L = state;
-    sol::object result = sol::make_object(L, sol::lua_nil);
+    sol::object result = sol::make_object(state.lua_state(), sol::lua_nil);
     if (object != nullptr) {
-        pushAs<Smp::IOutputField>(object, result, L) || pushAs<Smp::IField>(object, result, L) ||
-            pushAs<Smp::IEntryPoint>(object, result, L) ||
-            pushAs<Smp::Services::IResolver>(object, result, L) ||
-            pushAs<Smp::ISimulator>(object, result, L) ||
-            pushAs<Smp::IComponent>(object, result, L) || pushAs<Smp::IObject>(object, result, L);
+        for (Cast cast : _casts) {
+            if (cast(object, state, result)) {
+                break;
+            }
+        }
     }
     return result;
 }
