@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <sol/sol.hpp>
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr unsigned short _firstPort = 18300;
-constexpr int _documentReads = 5;
+constexpr int _documentReads = 9;
 const std::vector<int> _sizes = {1000, 10000};
 const std::vector<std::string> _steps = {"CreateSimulator", "Publish", "Configure", "Connect"};
 
@@ -32,12 +33,21 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of the calling thread, which runs every build step: on a busy machine it shows
+// the work of a step apart from the time spent waiting for a processor.
+double threadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
 
-// Figures of one size: each step's times, the build total's and the document read's.
+// Figures of one size: each step's wall and thread CPU times, the build totals, and the
+// document reads' times and sizes.
 using Figures = std::map<std::string, std::vector<double>>;
 
 // Builds one simulation of `size` components in its own Lua state and times its steps, then
@@ -49,16 +59,22 @@ void runOnce(int size, unsigned short port, Figures& figures) {
     sol::protected_function make = lua.script_file(CORVANITE_BENCH_DIR "/scaling.lua");
     sol::table steps = make(size, CORVANITE_BENCH_LIB, port).get<sol::table>();
     double total = 0;
+    double cpuTotal = 0;
     for (std::size_t i = 0; i < _steps.size(); ++i) {
         sol::protected_function step = steps[i + 1][2];
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMilliseconds();
         const sol::protected_function_result result = step();
         const double elapsed = millisecondsSince(start);
+        const double cpu = threadCpuMilliseconds() - cpuStart;
         if (!result.valid()) throw std::runtime_error(result.get<sol::error>().what());
         figures[_steps[i]].push_back(elapsed);
+        figures[_steps[i] + " cpu"].push_back(cpu);
         total += elapsed;
+        cpuTotal += cpu;
     }
     figures["build total"].push_back(total);
+    figures["build total cpu"].push_back(cpuTotal);
 
     boost::asio::io_context context;
     corvanite::bench::HttpProbe probe(context, "127.0.0.1", port);
@@ -76,7 +92,7 @@ void printRatio(const std::string& name, std::map<int, Figures>& bySize) {
     const double small = median(bySize[_sizes.front()][name]);
     const double large = median(bySize[_sizes.back()][name]);
     const double ratio = large / small;
-    std::fprintf(stderr, "ratio %s %dk/%dk: %.2f (target at most 12): %s\n", name.c_str(),
+    std::fprintf(stderr, "ratio %-22s %dk/%dk: %6.2f (target at most 12): %s\n", name.c_str(),
                  _sizes.back() / 1000, _sizes.front() / 1000, ratio,
                  ratio <= 12 ? "met" : "NOT met");
 }
@@ -88,6 +104,9 @@ int main(int argc, char** argv) {
     std::map<int, Figures> bySize;
     unsigned short port = _firstPort;
     try {
+        // A first, uncounted run loads the libraries and warms the allocator.
+        Figures warmUp;
+        runOnce(_sizes.front(), port++, warmUp);
         for (int run = 0; run < runs; ++run) {
             for (int size : _sizes) runOnce(size, port++, bySize[size]);
         }
@@ -98,12 +117,16 @@ int main(int argc, char** argv) {
     for (int size : _sizes) {
         std::fprintf(stderr, "%d components (median of %d runs):\n", size, runs);
         for (const auto& [name, values] : bySize[size]) {
-            std::fprintf(stderr, "  %-20s %12.2f%s\n", name.c_str(), median(values),
+            std::fprintf(stderr, "  %-22s %12.2f%s\n", name.c_str(), median(values),
                          name == "document bytes" ? " bytes" : " ms");
         }
     }
-    for (const std::string& step : _steps) printRatio(step, bySize);
+    for (const std::string& step : _steps) {
+        printRatio(step, bySize);
+        printRatio(step + " cpu", bySize);
+    }
     printRatio("recursive document", bySize);
+    printRatio("build total cpu", bySize);
     printRatio("build total", bySize);
     return 0;
 }
