@@ -1,0 +1,22 @@
+#pragma once
+// The bytes that the process's heap holds in use at this moment, from the allocator that
+// serves it: AddressSanitizer's when the build is sanitized, glibc's otherwise.
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+namespace reliability {
+
+inline std::size_t heapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+}  // namespace reliability
