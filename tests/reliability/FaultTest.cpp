@@ -1,0 +1,214 @@
+// Faults around the REST service: clients that leave while their request waits for the
+// scheduler, Hold while reads wait, the service destroyed with connections open, and a port
+// that another program holds. Each case ends in bounded time and leaves the simulation sound.
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Gate.h"
+#include "RawConnection.h"
+#include "Replies.h"
+#include "RestSimulation.h"
+#include "Smp/Services/ILogger.h"
+#include "Smp/Services/IScheduler.h"
+#include "corvanite/kern/Kernel.h"
+
+namespace {
+
+using reliability::Gate;
+using reliability::RawConnection;
+using resttest::Reply;
+using resttest::RestSimulation;
+
+const std::string fieldPrefix = "/api/v1/sim/Models/m1/fields/";
+const char* const timeoutMessage = "The simulation did not serve the field in time.";
+// Long enough for a request sent on loopback to reach its handler; correctness never depends
+// on it, only how much of the path the test exercises.
+constexpr auto settle = std::chrono::milliseconds(300);
+
+std::string rawGet(const std::string& field) {
+    return "GET " + fieldPrefix + field + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+std::string rawPost(const std::string& field, const std::string& image) {
+    const std::string body = R"({"value":")" + image + R"("})";
+    return "POST " + fieldPrefix + field +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// Holds the scheduler's thread in the gate while the simulation executes.
+void holdScheduler(RestSimulation& simulation, Gate& gate) {
+    simulation.simulator->Run();
+    simulation.simulator->GetScheduler()->AddImmediateEvent(&gate);
+    ASSERT_TRUE(gate.awaitEntered());
+}
+
+// Reads a field until it shows the value, for a bounded time; the last value read.
+std::string awaitValue(const RestSimulation& simulation, const std::string& field,
+                       const std::string& value) {
+    std::string read;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        read = reliability::fieldValue(simulation.get("/Models/m1/fields/" + field));
+        if (read == value) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return read;
+}
+
+// The read and the write of clients that are gone still run; the server goes on serving.
+TEST(FaultTest, ClientsLeaveWhileTheirRequestsWaitForTheScheduler) {
+    Gate gate;
+    RestSimulation simulation;
+    holdScheduler(simulation, gate);
+    {
+        RawConnection reader(simulation.port);
+        RawConnection writer(simulation.port);
+        reader.send(rawGet("int32"));
+        writer.send(rawPost("int32", "2a000000"));
+        std::this_thread::sleep_for(settle);
+    }  // both close here, their requests still waiting
+    gate.open();
+    EXPECT_EQ(awaitValue(simulation, "int32", "42"), "42");
+    EXPECT_EQ(simulation.get("/state").status, 200);
+    simulation.simulator->Hold(true);
+}
+
+// Hold, posted by a client, while reads wait for the scheduler: every read is answered, with
+// the value or with the time-out, and reads after the Hold run directly.
+TEST(FaultTest, HoldWhileReadsArePending) {
+    const struct {
+        const char* field;
+        const char* value;
+    } reads[] = {{"int32", "32"},
+                 {"string8", "text"},
+                 {"bool", "true"},
+                 {"struct", "07000000000000000000d03f"}};
+    Gate gate;
+    RestSimulation simulation;
+    holdScheduler(simulation, gate);
+    std::vector<Reply> replies(std::size(reads));
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        readers.emplace_back([&, i] {
+            replies[i] = simulation.get(std::string("/Models/m1/fields/") + reads[i].field);
+        });
+    }
+    std::this_thread::sleep_for(settle);
+    Reply hold;
+    std::thread holder([&] { hold = simulation.post("/state", R"({"id":3})"); });
+    std::this_thread::sleep_for(settle);
+    gate.open();
+    holder.join();
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(hold.status, 200) << hold.body;
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        const Reply& reply = replies[i];
+        if (reply.status == 200) {
+            EXPECT_EQ(reliability::fieldValue(reply), reads[i].value) << reads[i].field;
+        } else {
+            EXPECT_EQ(reply.status, 504) << reads[i].field << ": " << reply.body;
+            EXPECT_EQ(reply.body, timeoutMessage);
+        }
+    }
+    EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "32");
+}
+
+// Destroying the service closes idle keep-alive connections, connections in the middle of a
+// request, and the connection of a request that waits for the scheduler.
+TEST(FaultTest, ServiceDestroyedWithConnectionsOpen) {
+    Gate gate;
+    auto simulation = std::make_unique<RestSimulation>();
+    const unsigned short port = simulation->port;
+    std::vector<std::unique_ptr<RawConnection>> open;
+    for (int i = 0; i < 4; ++i) {  // idle after one answered request
+        open.push_back(std::make_unique<RawConnection>(port));
+        open.back()->send("GET /api/v1/sim/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        ASSERT_EQ(open.back()->receive().status, 200);
+    }
+    const char* partial[] = {
+        "GET /api/v1/sim HTTP/1.1\r\nHo",  // header cut short
+        "POST /api/v1/sim/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n{\"id\"",
+    };
+    for (const char* bytes : partial) {
+        open.push_back(std::make_unique<RawConnection>(port));
+        open.back()->send(bytes);
+    }
+    holdScheduler(*simulation, gate);
+    auto waiting = std::make_unique<RawConnection>(port);
+    waiting->send(rawGet("int32"));
+    std::this_thread::sleep_for(settle);
+
+    // The kernel waits for its scheduler's thread when it goes: let the gate go meanwhile.
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(settle);
+        gate.open();
+    });
+    simulation.reset();
+    opener.join();
+    for (const auto& connection : open) {
+        EXPECT_TRUE(connection->closedByServer());
+    }
+    // The waiting request was answered before its connection went, or its connection closed.
+    try {
+        const Reply reply = waiting->receive();
+        EXPECT_TRUE(reply.status == 200 || reply.status == 504) << reply.status << reply.body;
+    } catch (const boost::system::system_error&) {
+        SUCCEED();
+    }
+}
+
+// A port that another program listens on: the service logs that its server cannot start, and
+// the simulation runs without it.
+TEST(FaultTest, PortAlreadyInUse) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor other(
+        io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
+    const unsigned short port = other.local_endpoint().port();
+    RestSimulation simulation("corvanite_kern", {2, "127.0.0.1", port});
+
+    auto* recorder =
+        dynamic_cast<corvanite::kern::ILogRecorder*>(simulation.simulator->GetLogger());
+    ASSERT_NE(recorder, nullptr);
+    const std::string expected =
+        "Can't start the HTTP server on 127.0.0.1:" + std::to_string(port) + ": ";
+    int logged = 0;
+    for (const corvanite::kern::LogRecord& record : recorder->GetRecords()) {
+        logged += record.kind == Smp::Services::ILogger::LMK_Error &&
+                  record.message.rfind(expected, 0) == 0;
+    }
+    EXPECT_EQ(logged, 1);
+
+    simulation.simulator->GetScheduler()->AddSimulationTimeEvent(
+        RestSimulation::entryPoint(simulation.model, "step"), 0, 1000000, 5);
+    simulation.simulator->Initialise();
+    simulation.simulator->Run();
+    simulation.simulator->Hold(true);
+    simulation.simulator->Run();  // the remaining repeats
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (simulation.model->GetSimpleValue("int32").value.int32Value < 38 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    simulation.simulator->Hold(true);
+    EXPECT_EQ(simulation.model->GetSimpleValue("int32").value.int32Value, 38);
+    EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    // The other program keeps its port.
+    RawConnection toOther(port);
+    boost::asio::ip::tcp::socket accepted(io);
+    other.accept(accepted);
+    EXPECT_TRUE(accepted.is_open());
+}
+
+}  // namespace
