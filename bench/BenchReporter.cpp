@@ -1,18 +1,26 @@
 #include "BenchReporter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvanite {
 namespace bench {
 
 void BenchReporter::ReportRuns(const std::vector<Run>& reports) {
-    ConsoleReporter::ReportRuns(reports);
+    std::vector<Run> aggregates;
     for (const Run& run : reports) {
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-            !run.error_occurred) {
-            medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        if (run.error_occurred) continue;
+        const std::string& name = run.run_name.function_name;
+        if (run.run_type == Run::RT_Iteration) {
+            const auto known = fastest.find(name);
+            const double time = run.GetAdjustedCPUTime();
+            fastest[name] = known == fastest.end() ? time : std::min(known->second, time);
+        } else {
+            if (run.aggregate_name == "median") medians[name] = run.GetAdjustedCPUTime();
+            aggregates.push_back(run);
         }
     }
+    if (!aggregates.empty()) ConsoleReporter::ReportRuns(aggregates);
 }
 
 void BenchReporter::printRatio(const std::string& label, const std::string& numerator,
@@ -20,12 +28,15 @@ void BenchReporter::printRatio(const std::string& label, const std::string& nume
     const auto top = medians.find(numerator);
     const auto bottom = medians.find(denominator);
     if (top == medians.end() || bottom == medians.end() || bottom->second <= 0) {
-        std::printf("%s: missing (a benchmark failed)\n", label.c_str());
+        std::printf("ratio %s: missing (a benchmark failed)\n", label.c_str());
         return;
     }
     const double ratio = top->second / bottom->second;
-    std::printf("%s: %.3f (target at most %.2f): %s\n", label.c_str(), ratio, limit,
-                ratio <= limit ? "met" : "NOT met");
+    const double fastestRatio = fastest.at(numerator) / fastest.at(denominator);
+    std::printf(
+        "ratio %s, median CPU time: %.3f (target at most %.2f): %s; fastest repetitions: "
+        "%.3f\n",
+        label.c_str(), ratio, limit, ratio <= limit ? "met" : "NOT met", fastestRatio);
 }
 
 }  // namespace bench

@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "BenchReporter.h"
 #include "LuaModel.h"
@@ -96,8 +97,8 @@ void BM_BareLuaPcall(benchmark::State& state) {
     for (auto _ : state) fixture.call();
 }
 
-BENCHMARK(BM_LuaModelExecute)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareLuaPcall)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LuaModelExecute)->Repetitions(15);
+BENCHMARK(BM_BareLuaPcall)->Repetitions(15);
 
 }  // namespace
 
@@ -114,8 +115,14 @@ BENCHMARK(BM_BareLuaPcall)->Repetitions(9)->ReportAggregatesOnly(true);
     std::free(block);
 }
 
+// The repetitions of the two benchmarks run interleaved in random order, so that a change of
+// the machine's load touches both alike; the command line may still override it.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     corvanite::bench::BenchReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("LuaModel Execute / bare lua_pcall", "BM_LuaModelExecute",

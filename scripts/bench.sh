@@ -74,7 +74,7 @@ fail() {
 }
 
 section "LuaModel entry point Execute against a bare lua_pcall"
-"$BENCH_BIN/bench_entry_point" --benchmark_color=false || fail "entry point"
+"$BENCH_BIN/bench_entry_point" || fail "entry point"
 
 section "Scaling: build and recursive document of 1 000 and 10 000 components"
 # Its figures are on standard error; the simulators' log lines go to the run directory.
