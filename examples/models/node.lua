@@ -6,7 +6,7 @@ local dt_s = 0.1 -- the node is stepped at 10 Hz
 function model.publish(m)
     m:Publish {
         input = { heat_W = 0.0 },
-        state = { capacity_J_K = 200.0, conductance_W_K = 0.5, environment_K = 273.15 },
+        state = { capacity_J_K = 50.0, conductance_W_K = 0.5, environment_K = 273.15 },
         output = { temperature_K = 273.15 },
     }
 end
