@@ -1,0 +1,203 @@
+// Bad input over real connections: malformed HTTP, bodies above the limit, invalid and deeply
+// nested JSON, hexadecimal images that are too short, too long or not hexadecimal, unknown
+// paths and verbs. Each gets its reply and the server goes on serving; the tables run while
+// the simulation is held and while it executes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RawConnection.h"
+#include "Replies.h"
+#include "RestSimulation.h"
+
+namespace {
+
+using reliability::RawConnection;
+using resttest::Reply;
+using resttest::RestSimulation;
+
+const std::string prefix = "/api/v1/sim";
+
+std::string post(const std::string& path, const std::string& body) {
+    return "POST " + prefix + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+std::string request(const std::string& method, const std::string& target) {
+    return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+constexpr int Deep = 100000;  // far beyond what a recursive parser's stack takes
+const std::string deepArray = repeated("[", Deep) + repeated("]", Deep);
+const std::string deepObject = repeated("{\"a\":", Deep) + "0" + repeated("}", Deep);
+
+enum class Headers { Access, None };
+enum class Connection { KeptOpen, Closed };
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::string body;  // the exact body
+    Headers headers;
+    Connection connection;
+};
+
+// The HTTP layer's own replies: status line texts, no access-control headers.
+const std::string badRequest = "400 Bad Request";
+const std::string tooLarge = "413 Payload Too Large";
+const std::string noRoute = "404 Not Found";
+const std::string componentNotFound =
+    R"({"errmsg":"404 Not Found : the path '/Models/nothing' does not lead to a component."})";
+const std::string fieldNotFound =
+    R"({"errmsg":"404 Not Found : the field 'nothing' does not exist for the component '/Models/m1'."})";
+const std::string notAField =
+    R"({"errmsg":"404 Not Found : POST request does not lead to a field."})";
+
+const Case cases[] = {
+    // Malformed HTTP: 400, and the connection is closed.
+    {"garbage", "GARBAGE\r\n\r\n", 400, badRequest, Headers::None, Connection::Closed},
+    {"bad version", "GET /api/v1/sim HTTP/9.9\r\nHost: x\r\n\r\n", 400, badRequest, Headers::None,
+     Connection::Closed},
+    {"header without colon", "GET /api/v1/sim HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400, badRequest,
+     Headers::None, Connection::Closed},
+    {"bad content length", "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400,
+     badRequest, Headers::None, Connection::Closed},
+    {"bad chunk", "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+     400, badRequest, Headers::None, Connection::Closed},
+    {"control byte in a header", std::string("GET /api/v1/sim HTTP/1.1\r\nX: a\0b\r\n\r\n", 35),
+     400, badRequest, Headers::None, Connection::Closed},
+    {"header block too large", request("GET", prefix + "/" + std::string(100000, 'a')), 400,
+     badRequest, Headers::None, Connection::Closed},
+    // Above the body limit: 413 before the body is sent.
+    {"declared body too large",
+     "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n", 413, tooLarge,
+     Headers::None, Connection::Closed},
+    {"chunk too large",
+     "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4000001\r\n", 413,
+     tooLarge, Headers::None, Connection::Closed},
+    // Invalid JSON: 422 with the route's text.
+    {"state: unterminated", post("/state", "{"), 422, "Invalid json.", Headers::Access,
+     Connection::KeptOpen},
+    {"field: unterminated", post("/Models/m1/fields/int32", R"({"value":)"), 422,
+     "Invalid json found in the body request.", Headers::Access, Connection::KeptOpen},
+    {"queue: not JSON", post("/scheduleQueue", "not json"), 422, "Invalid json.", Headers::Access,
+     Connection::KeptOpen},
+    {"queue: array", post("/scheduleQueue", "[]"), 422, "Invalid entrypoint.", Headers::Access,
+     Connection::KeptOpen},
+    // Deeply nested JSON, well-formed or not.
+    {"state: deep unterminated", post("/state", repeated("[", Deep)), 422, "Invalid json.",
+     Headers::Access, Connection::KeptOpen},
+    {"state: deep array", post("/state", deepArray), 422, "Invalid json.", Headers::Access,
+     Connection::KeptOpen},
+    {"field: deep value", post("/Models/m1/fields/int32", R"({"value":)" + deepArray + "}"), 422,
+     "Invalid json found in the body request.", Headers::Access, Connection::KeptOpen},
+    {"queue: deep member beside a good request",
+     post("/scheduleQueue",
+          R"({"entrypoint":"/Models/m1/children/leaf/tick","immediate":true,"x":)" + deepObject +
+              "}"),
+     200, "", Headers::Access, Connection::KeptOpen},
+    // Unknown paths and verbs.
+    {"outside the prefix", request("GET", "/nothing"), 404, noRoute, Headers::None,
+     Connection::KeptOpen},
+    {"PUT", request("PUT", prefix), 404, noRoute, Headers::None, Connection::KeptOpen},
+    {"DELETE", request("DELETE", prefix + "/Models/m1"), 404, noRoute, Headers::None,
+     Connection::KeptOpen},
+    {"unknown verb", request("BREW", prefix), 404, noRoute, Headers::None, Connection::KeptOpen},
+    {"unknown component", request("GET", prefix + "/Models/nothing"), 404, componentNotFound,
+     Headers::Access, Connection::KeptOpen},
+    {"unknown field", request("GET", prefix + "/Models/m1/fields/nothing"), 404, fieldNotFound,
+     Headers::Access, Connection::KeptOpen},
+    {"POST to no field", post("/Models/m1", R"({"value":"00"})"), 404, notAField, Headers::Access,
+     Connection::KeptOpen},
+};
+
+bool hasAccessHeaders(const Reply& reply) {
+    return reply.header("Access-Control-Allow-Origin") == "*" &&
+           reply.header("Access-Control-Allow-Methods") == "GET, POST";
+}
+
+// A hexadecimal image written to int32 (32 before each write), and the value read back: the
+// restore reads two characters per byte as long as there are two, lowercase digits only, and
+// what it does not consume is dropped.
+const struct {
+    const char* what;
+    const char* image;
+    const char* value;
+} images[] = {
+    {"too short", "2a", "42"},
+    {"odd length", "2b0", "43"},
+    {"single character", "2", "32"},
+    {"empty", "", "32"},
+    {"too long", "2c000000ffffffffff", "44"},
+    {"not hexadecimal", "zz000000", "51"},
+    {"uppercase", "2C000000", "236"},
+};
+
+class BadInputTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (GetParam()) {
+            simulation.simulator->Run();
+        }
+    }
+    void TearDown() override {
+        if (GetParam()) {
+            simulation.simulator->Hold(true);
+        }
+    }
+
+    // The server still answers a plain request on a new connection.
+    void expectServing(const char* after) {
+        EXPECT_EQ(simulation.get("/state").status, 200) << "after " << after;
+    }
+
+    RestSimulation simulation;
+};
+
+TEST_P(BadInputTest, EachGetsItsReplyAndTheServerGoesOn) {
+    for (const Case& c : cases) {
+        RawConnection connection(simulation.port);
+        connection.send(c.bytes);
+        const Reply reply = connection.receive();
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
+        EXPECT_EQ(reply.body, c.body) << c.what;
+        EXPECT_EQ(hasAccessHeaders(reply), c.headers == Headers::Access) << c.what;
+        if (c.connection == Connection::Closed) {
+            EXPECT_TRUE(connection.closedByServer()) << c.what;
+        } else {
+            connection.send(request("GET", prefix + "/state"));
+            EXPECT_EQ(connection.receive().status, 200) << "same connection after " << c.what;
+        }
+        expectServing(c.what);
+    }
+}
+
+TEST_P(BadInputTest, HexadecimalImagesRestoreWhatTheyCan) {
+    for (const auto& c : images) {
+        ASSERT_EQ(simulation.post("/Models/m1/fields/int32", R"({"value":"20000000"})").status,
+                  200);
+        const Reply write = simulation.post("/Models/m1/fields/int32",
+                                            std::string(R"({"value":")") + c.image + "\"}");
+        EXPECT_EQ(write.status, 200) << c.what << ": " << write.body;
+        EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), c.value)
+            << c.what;
+    }
+    expectServing("the images");
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldAndExecuting, BadInputTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Executing" : "Held";
+                         });
+
+}  // namespace
