@@ -64,7 +64,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-section() { printf '\n=== %s\n' "$1"; }
+# Each section names the machine's load: on a shared machine it explains much of the spread.
+section() {
+    printf '\n=== %s\n' "$1"
+    echo "($(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg))"
+}
 
 # A benchmark that fails is reported and the others still run; the status says so at the end.
 failed=()
