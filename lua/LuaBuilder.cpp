@@ -59,8 +59,8 @@ const char* const _notModelOrService =
 class StackRestore {
   public:
     explicit StackRestore(lua_State* L, int slots = 0) : L(L), top(lua_gettop(L)) {
-        if (slots > 0 && !lua_checkstack(L, slots)) {
-            LuaStack::raise("not enough space left on Lua stack");
+        if (slots > 0) {
+            LuaStack::reserve(L, slots);
         }
     }
     ~StackRestore() { lua_settop(L, top); }
@@ -74,9 +74,7 @@ class StackRestore {
 
 // Pushes the referenced value (nil for an empty reference) without sol2's raising stack check.
 void pushReference(lua_State* L, const sol::reference& reference) {
-    if (!lua_checkstack(L, 1)) {
-        LuaStack::raise("not enough space left on Lua stack");
-    }
+    LuaStack::reserve(L, 1);
     if (reference.lua_state() == nullptr) {
         lua_pushnil(L);
     } else {

@@ -10,13 +10,6 @@ const char* const _tableLast = "(type check failed in constructor)";
 const char* const _integerReason =
     "not a numeric type that fits exactly an integer (number maybe has significant decimals)";
 
-// Room for `n` more values, or a LuaError; lua_checkstack itself never raises.
-void reserve(lua_State* L, int n) {
-    if (!lua_checkstack(L, n)) {
-        LuaStack::raise("not enough space left on Lua stack");
-    }
-}
-
 // The bodies of the protected calls. Each runs on a fresh C frame that holds nothing of ours,
 // so a Lua error raised inside only unwinds Lua's own frames.
 int protectedGetField(lua_State* L) {
@@ -61,7 +54,7 @@ void protectedCall(lua_State* L, int nargs, int nresults = 1) {
 // Pushes the body and a copy of the value at `index`, ready for the body's own argument.
 void pushCall(lua_State* L, lua_CFunction body, int index) {
     index = lua_absindex(L, index);
-    reserve(L, 3);
+    LuaStack::reserve(L, 3);
     lua_pushcfunction(L, body);
     lua_pushvalue(L, index);
 }
@@ -116,6 +109,12 @@ std::string LuaStack::typeError(int index, const std::string& expected,
 std::string LuaStack::typeError(int index, const std::string& expected, const std::string& received,
                                 const std::string& reason, const std::string& last) {
     return typeError(index, expected, received) + ": " + reason + " " + last;
+}
+
+void LuaStack::reserve(lua_State* L, int n) {
+    if (!lua_checkstack(L, n)) {
+        raise("not enough space left on Lua stack");
+    }
 }
 
 void LuaStack::raise(const std::string& message) {

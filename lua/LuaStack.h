@@ -40,6 +40,9 @@ public:
                                  const std::string& received, const std::string& reason,
                                  const std::string& last);
 
+    // Room for `n` more values on the stack, else LuaError (lua_checkstack itself never raises).
+    static void reserve(lua_State* L, int n);
+
     // Throw LuaError with the text.
     [[noreturn]] static void raise(const std::string& message);
     [[noreturn]] static void raiseTypeError(lua_State* L, int index, int reportedIndex,
