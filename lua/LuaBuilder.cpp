@@ -99,6 +99,13 @@ void forEachPair(lua_State* L, int index, Visit&& visit) {
     }
 }
 
+// A reference to the checked table (or userdata) at `index`; the room reserved first keeps
+// sol2's own stack check from raising.
+sol::table tableAt(lua_State* L, int index) {
+    LuaStack::reserve(L, 2);
+    return sol::table(L, index);
+}
+
 // The value under `key` of the table (or userdata) at `index` when it is a Lua string, else "".
 std::string optionalString(lua_State* L, int index, const char* key) {
     StackRestore restore(L);
@@ -586,7 +593,7 @@ void LuaBuilder::configure() {
         if (object == nullptr) {
             object = target->GetService(name.c_str());
         }
-        initComponents(object, sol::table(L, entry));
+        initComponents(object, tableAt(L, entry));
     });
 }
 
@@ -615,7 +622,7 @@ void LuaBuilder::initComponents(Smp::IObject* object, sol::table entry) {
         forEachPair(L, value, [&](int childKey, int childEntry) {
             LuaStack::checkTable(L, childEntry, childEntry);
             std::string childName = LuaStack::checkString(L, childKey);
-            initComponents(container->GetChild(childName.c_str()), sol::table(L, childEntry));
+            initComponents(container->GetChild(childName.c_str()), tableAt(L, childEntry));
         });
     });
 }
