@@ -187,11 +187,25 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 
 RestService::~RestService() {
     server.stop();  // no handler runs after this
-    if (updateDispatcher) {
+    if (updateDispatcher) {  // connected
         updateDispatcher->cancel();
+        unsubscribe();
     }
     if (auto* observable = observableScheduler(simulator)) {
         observable->RemoveObserver(this);
+    }
+}
+
+// The entry points go with the service: the simulator's events must not reach them.
+void RestService::unsubscribe() noexcept {
+    try {
+        Smp::Services::IEventManager* events = simulator->GetEventManager();
+        events->Unsubscribe(Smp::Services::IEventManager::SMP_EnterExecutingId,
+                            GetEntryPoint("onsimexecuting"));
+        events->Unsubscribe(Smp::Services::IEventManager::SMP_LeaveExecutingId,
+                            GetEntryPoint("onsimleavingexec"));
+    } catch (...) {
+        // nothing left to tell: the service is going
     }
 }
 

@@ -103,6 +103,7 @@ class RestService : public tarnkit::Service,
     // others: 500), with the access-control headers.
     static void guarded(HttpResp* response, const std::function<void()>& handler);
     void startServer();
+    void unsubscribe() noexcept;
     std::shared_ptr<FieldHandler> makeFieldHandler(Smp::IField* field);
     Value parseSimulator(bool recursive, JsonDocument& json);
     void appendContainers(Value& document, const Smp::IComposite* composite, bool recursive,

@@ -16,6 +16,7 @@
 #include "Smp/Services/IScheduler.h"
 #include "corvanite/kern/Kernel.h"
 #include "corvanite/kern/Schedule.h"
+#include "tarnkit/Container.h"
 #include "tarnkit/EntryPoint.h"
 #include "tarnkit/Exception.h"
 #include "tarnkit/Utils.h"
@@ -236,14 +237,14 @@ TEST(RestServiceStartTest, AServerThatCannotStartIsLoggedAndTheSimulationGoesOn)
     EXPECT_EQ(first.get("/state").status, 200);
 }
 
-// Destroying the simulation, and with it the service, while clients keep asking: every
-// request ends, answered or refused, and nothing runs on released memory.
+// Destroying the service while clients keep asking: every request ends, answered or refused,
+// and nothing runs on released memory, neither the requests nor the simulator's events.
 TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
-    auto simulation = std::make_unique<RestSimulation>();
-    simulation->simulator->GetScheduler()->AddSimulationTimeEvent(
-        RestSimulation::entryPoint(simulation->model, "step"), 0, 1000000, -1);
-    simulation->simulator->Run();
-    const unsigned short port = simulation->port;
+    RestSimulation simulation;
+    simulation.simulator->GetScheduler()->AddSimulationTimeEvent(
+        RestSimulation::entryPoint(simulation.model, "step"), 0, 1000000, -1);
+    simulation.simulator->Run();
+    const unsigned short port = simulation.port;
     std::atomic<int> answered{0};
     std::atomic<bool> refused{false};
     std::vector<std::thread> clients;
@@ -262,11 +263,18 @@ TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
     while (answered < 8) {
         std::this_thread::yield();
     }
-    simulation.reset();
+    auto* services =
+        dynamic_cast<tarnkit::Container*>(simulation.simulator->GetContainer("Services"));
+    ASSERT_TRUE(services->RemoveComponent(simulation.service));
+    resttest::factoryOf(simulation.simulator, "corvanite::rest::RestService")
+        ->DeleteInstance(simulation.service);
     for (std::thread& client : clients) {
         client.join();
     }
     EXPECT_TRUE(refused.load());
+    simulation.simulator->Hold(true);  // its entry points no longer hear the events
+    simulation.simulator->Run();
+    simulation.simulator->Hold(true);
 }
 
 }  // namespace
