@@ -186,7 +186,7 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 }
 
 RestService::~RestService() {
-    server.stop();  // no handler runs after this
+    server.stop();           // no handler runs after this
     if (updateDispatcher) {  // connected
         updateDispatcher->cancel();
         unsubscribe();
