@@ -37,7 +37,9 @@ NativeLib::~NativeLib() {
 
 void* NativeLib::open(const std::string& name) {
     for (const std::string& file : {name, name + ".so", "lib" + name + ".so"}) {
-        if (void* handle = dlopen(file.c_str(), _openMode)) {
+        // dlmopen into the base namespace is dlopen, and the loader takes the run path of
+        // this library as the caller's even where dlopen itself is interposed (sanitizers).
+        if (void* handle = dlmopen(LM_ID_BASE, file.c_str(), _openMode)) {
             return handle;
         }
     }

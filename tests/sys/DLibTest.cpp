@@ -28,7 +28,7 @@ class StdoutCapture {
 };
 
 fs::path probe(int answer) {
-    return fs::path(CORVANITE_PROBE_DIR) / ("libcorvanite_probe" + std::to_string(answer) + ".so");
+    return fs::path(CORVANITE_LIB_DIR) / ("libcorvanite_probe" + std::to_string(answer) + ".so");
 }
 
 // Places a copy of a probe build at the path (a new file each time, so the loader sees a
@@ -85,6 +85,14 @@ TEST(DLib, TriesTheNameThenDotSoThenLibPrefixOnTheSearchPath) {
         EXPECT_EQ(answerOf(lib), 1) << c.name;
         EXPECT_EQ(capture.text(), "") << c.name;
     }
+}
+
+// The loader searches the run path of the system library, as it does for any caller.
+TEST(DLib, FindsAShortNameThroughTheRunPathOfTheSystemLibrary) {
+    StdoutCapture capture;
+    DLib lib("corvanite_probe2");
+    EXPECT_EQ(answerOf(lib), 2);
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST(DLib, TriesANameWithADirectoryLastUnderLibOfTheWorkingDirectory) {
