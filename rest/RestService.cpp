@@ -52,7 +52,7 @@ struct DurationUnit {
 const DurationUnit DurationUnits[] = {
     {"_s", 1000000000}, {"_ms", 1000000}, {"_us", 1000}, {"_ns", 1}};
 
-// A 422 reply: the message as plain text.
+// A text reply: the status with the message as plain text.
 void sendText(HttpResp* response, int status, const std::string& message) {
     response->String(message);
     response->set_status(status);
