@@ -18,11 +18,6 @@ int digitValue(char digit) {
     return digit <= '9' ? digit - '0' : digit - 'a' + 10;
 }
 
-std::string messageOf(const std::exception& error) {
-    const std::string message = error.what();
-    return message.empty() ? "The field's operation failed." : message;
-}
-
 }  // namespace
 
 RestService::FieldHandler::FieldHandler(Smp::IField* field, UpdateDispatcher* dispatcher,
@@ -82,11 +77,9 @@ void RestService::FieldHandler::scheduleUpdate() {
 void RestService::FieldHandler::update() {
     try {
         persist();
-        finish(readValues(), "");
-    } catch (const std::exception& error) {
-        finish({}, messageOf(error));
+        finish(readValues(), nullptr);
     } catch (...) {
-        finish({}, "The field's operation failed.");
+        finish({}, std::current_exception());
     }
 }
 
@@ -94,7 +87,7 @@ void RestService::FieldHandler::persist() {
     std::lock_guard<std::mutex> lock(inputMutex);
     try {
         if (!binBuffer.empty()) {
-            field->Restore(this);
+            restoreOrRollBack();
         }
         clearBuffer();
         if (simpleField == nullptr && arrayField == nullptr) {
@@ -106,6 +99,30 @@ void RestService::FieldHandler::persist() {
         throw;
     }
     clearBuffer();
+}
+
+// Restores the field from the pending image; when that fails, puts back the bytes the field
+// held before, so that a refused image changes nothing, and passes the failure on.
+void RestService::FieldHandler::restoreOrRollBack() {
+    std::vector<char> image;
+    image.swap(binBuffer);
+    field->Store(this);
+    std::vector<char> before;
+    before.swap(binBuffer);
+    binBuffer.swap(image);
+    restorePosition = 0;
+    try {
+        field->Restore(this);
+    } catch (...) {
+        binBuffer.swap(before);
+        restorePosition = 0;
+        try {
+            field->Restore(this);
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        throw;
+    }
 }
 
 std::vector<Smp::AnySimple> RestService::FieldHandler::readValues() const {
@@ -121,7 +138,7 @@ std::vector<Smp::AnySimple> RestService::FieldHandler::readValues() const {
     return read;
 }
 
-void RestService::FieldHandler::finish(std::vector<Smp::AnySimple> read, std::string error) {
+void RestService::FieldHandler::finish(std::vector<Smp::AnySimple> read, std::exception_ptr error) {
     std::lock_guard<std::mutex> lock(outputMutex);
     values = std::move(read);
     failure = std::move(error);
@@ -141,8 +158,8 @@ void RestService::FieldHandler::awaitUpdate() {
             throw Timeout("The simulation did not serve the field in time.");
         }
     }
-    if (!failure.empty()) {
-        throw std::runtime_error(failure);
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -160,8 +177,11 @@ void RestService::FieldHandler::Store(const void* address, Smp::UInt64 size) {
 }
 
 void RestService::FieldHandler::Restore(void* address, Smp::UInt64 size) {
+    if ((binBuffer.size() - restorePosition) / 2 < size) {
+        throw BadImage("The value holds fewer bytes than the field restores.");
+    }
     auto* bytes = static_cast<unsigned char*>(address);
-    for (Smp::UInt64 i = 0; i < size && binBuffer.size() - restorePosition >= 2; ++i) {
+    for (Smp::UInt64 i = 0; i < size; ++i) {
         const auto high = static_cast<unsigned>(digitValue(binBuffer[restorePosition]));
         const auto low = static_cast<unsigned>(digitValue(binBuffer[restorePosition + 1]));
         restorePosition += 2;

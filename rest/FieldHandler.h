@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -45,6 +46,12 @@ class RestService::FieldHandler : public tarnkit::Object,
         using std::runtime_error::runtime_error;
     };
 
+    // The hexadecimal image holds fewer bytes than the field restores.
+    class BadImage : public std::runtime_error {
+      public:
+        using std::runtime_error::runtime_error;
+    };
+
     static constexpr std::chrono::seconds updateTimeout{5};
 
     FieldHandler(Smp::IField* field, UpdateDispatcher* dispatcher, bool* executing,
@@ -52,11 +59,11 @@ class RestService::FieldHandler : public tarnkit::Object,
                  Smp::IObject* parent);
     ~FieldHandler() override;
 
-    // The field's value as texts. Throws Timeout, or std::runtime_error with the message of
-    // an exception that the field's operations raised.
+    // The field's value as texts. Throws Timeout, or the exception that the field's
+    // operations raised during the update.
     std::vector<std::string> getValue();
     // Restores the field from the hexadecimal image and returns once that is done; throws as
-    // getValue.
+    // getValue, BadImage among others.
     void setBinValue(const std::string& text);
     // Runs update now, or posts it when the simulation executes.
     void scheduleUpdate();
@@ -66,16 +73,17 @@ class RestService::FieldHandler : public tarnkit::Object,
 
     // Appends the bytes as hexadecimal text.
     void Store(const void* address, Smp::UInt64 size) override;
-    // Fills the bytes from the front of the pending text, two digits a byte; bytes for which
-    // no pair of digits remains are left as they are.
+    // Fills the bytes from the front of the pending text, two digits a byte. Throws BadImage,
+    // and leaves the bytes as they are, when fewer digits remain than the bytes need.
     void Restore(void* address, Smp::UInt64 size) override;
     Smp::String8 GetStateVectorFileName() const override;
     Smp::String8 GetStateVectorFilePath() const override;
 
   private:
     void persist();
+    void restoreOrRollBack();
     std::vector<Smp::AnySimple> readValues() const;
-    void finish(std::vector<Smp::AnySimple> read, std::string error);
+    void finish(std::vector<Smp::AnySimple> read, std::exception_ptr error);
     void awaitUpdate();
     void clearBuffer();
 
@@ -91,7 +99,7 @@ class RestService::FieldHandler : public tarnkit::Object,
     std::size_t restorePosition = 0;  // characters of binBuffer already restored
     std::mutex outputMutex;           // guards values, failure and updated
     bool updated = false;
-    std::string failure;  // message of the field's exception in the last update
+    std::exception_ptr failure;  // what the field's operations threw in the last update
     bool* executing;
     std::mutex* stateMutex;
     std::condition_variable updatedCondition;

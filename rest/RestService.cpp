@@ -276,6 +276,8 @@ void RestService::guarded(HttpResp* response, const std::function<void()>& handl
         handler();
     } catch (const FieldHandler::Timeout& error) {
         fail(StatusTimeout, error.what());
+    } catch (const FieldHandler::BadImage& error) {
+        fail(StatusUnprocessable, error.what());
     } catch (const std::exception& error) {
         fail(StatusInternalError, error.what());
     } catch (...) {

@@ -99,8 +99,8 @@ class RestService : public tarnkit::Service,
     static Value parseSchedule(const tarnkit::smpext::ISchedule* schedule, JsonDocument& json);
 
   private:
-    // Runs a handler; an exception that leaves it becomes an error reply (Timeout: 504,
-    // others: 500), with the access-control headers.
+    // Runs a handler; an exception that leaves it becomes a text reply with the access-control
+    // headers: a field update not served in time 504, a value image too short 422, others 500.
     static void guarded(HttpResp* response, const std::function<void()>& handler);
     void startServer();
     void unsubscribe() noexcept;

@@ -50,16 +50,17 @@ struct RestoreCase {
     std::string text;
     std::vector<unsigned char> before;
     std::vector<unsigned char> after;
+    bool tooShort;
 };
 
 TEST(FieldHandlerRestoreTest, ReadsBytesFromTheFrontOfTheText) {
     const RestoreCase cases[] = {
-        {"00ab7f", {1, 2, 3}, {0x00, 0xab, 0x7f}},
-        {"0A", {0}, {0xea}},                   // uppercase is no digit here
-        {"ff", {1, 2}, {0xff, 2}},             // text runs out: the rest stays
-        {"ab1", {1, 2}, {0xab, 2}},            // a single leftover digit fills nothing
-        {"0102030405", {9, 9}, {0x01, 0x02}},  // characters left over are dropped
-        {"", {7}, {7}},                        // empty: no restore at all
+        {"00ab7f", {1, 2, 3}, {0x00, 0xab, 0x7f}, false},
+        {"0A", {0}, {0xea}, false},                   // uppercase is no digit here
+        {"0102030405", {9, 9}, {0x01, 0x02}, false},  // characters left over are dropped
+        {"", {7}, {7}, false},                        // empty: no restore at all
+        {"ff", {1, 2}, {1, 2}, true},                 // too short: nothing is written
+        {"ab1", {1, 2}, {1, 2}, true},                // a single leftover digit is no byte
     };
     for (const RestoreCase& c : cases) {
         FakeField field("opaque");
@@ -67,9 +68,14 @@ TEST(FieldHandlerRestoreTest, ReadsBytesFromTheFrontOfTheText) {
         bool executing = false;
         std::mutex stateMutex;
         Handler handler(&field, nullptr, &executing, &stateMutex, "FieldHandler", "", nullptr);
-        handler.setBinValue(c.text);
+        if (c.tooShort) {
+            EXPECT_THROW(handler.setBinValue(c.text), Handler::BadImage) << c.text;
+        } else {
+            handler.setBinValue(c.text);
+        }
         EXPECT_EQ(field.bytes, c.after) << c.text;
-        EXPECT_EQ(field.restores, c.text.empty() ? 0 : 1) << c.text;
+        // A refused image is followed by the restore of the bytes held before.
+        EXPECT_EQ(field.restores, c.text.empty() ? 0 : c.tooShort ? 2 : 1) << c.text;
     }
 }
 

@@ -106,6 +106,29 @@ TEST(RestFieldsTest, WritesWhileExecuting) {
     simulation.simulator->Hold(true);
 }
 
+// An image shorter than the field's bytes is refused, the field left as it was: also a text
+// field whose damaged length asks for more bytes than any image holds.
+TEST(RestFieldsTest, AnImageTooShortIsRefused) {
+    RestSimulation simulation;
+    for (bool executing : {false, true}) {
+        if (executing) {
+            simulation.simulator->Run();
+        }
+        const std::pair<const char*, const char*> cases[] = {
+            {"int32", "2a"}, {"string8", "ffffffffffffffff"}, {"struct", "09000000"}};
+        for (const auto& c : cases) {
+            const std::string before = fieldValue(simulation, c.first);
+            const Reply reply = simulation.post(std::string("/Models/m1/fields/") + c.first,
+                                                std::string(R"({"value":")") + c.second + "\"}");
+            EXPECT_EQ(reply.status, 422) << c.first;
+            EXPECT_EQ(reply.body, "The value holds fewer bytes than the field restores.");
+            EXPECT_EQ(reply.header("Access-Control-Origin"), "*");
+            EXPECT_EQ(fieldValue(simulation, c.first), before) << c.first;
+        }
+    }
+    simulation.simulator->Hold(true);
+}
+
 TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
     RestSimulation simulation;
     // The model's step changes int32 on the scheduler's thread all the time.

@@ -55,7 +55,11 @@ local function expect(method, path, body, status, pattern)
     return text
 end
 
-expect("GET", "", nil, 200, '"Models":%["m1","heater"%]')
+-- The components of one table come in the order the table gives them, which Lua leaves open.
+local document = expect("GET", "", nil, 200, '"Models":%[')
+check(document:find('"Models":%[[^%]]*"m1"') and document:find('"Models":%[[^%]]*"heater"'),
+      "models: " .. document)
+check(document:find('"Services":%[[^%]]*"rest"'), "services: " .. document)
 expect("GET", "/Models/heater", nil, 200, '"entrypoints":%["heat"%]')
 expect("GET", "/Models/heater/fields/power", nil, 200, '"value":"2"')
 expect("GET", "/Models/m1/fields/int32", nil, 200, '"value":"7"')
