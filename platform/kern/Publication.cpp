@@ -46,7 +46,7 @@ Publication::~Publication() = default;
 template <typename F, typename... Args>
 F* Publication::add(Smp::String8 name, Smp::String8 description, const FieldFlags& flags,
                     Args&&... args) {
-    requireNewName(name);
+    requireName(name);
     F* field = flags.output ? new OutputField<F>(outputs, name, description, owner, flags,
                                                  std::forward<Args>(args)...)
                             : new F(name, description, owner, flags, std::forward<Args>(args)...);
@@ -54,12 +54,9 @@ F* Publication::add(Smp::String8 name, Smp::String8 description, const FieldFlag
     return field;
 }
 
-void Publication::requireNewName(Smp::String8 name) const {
+void Publication::requireName(Smp::String8 name) {
     if (name == nullptr || *name == '\0') {
         throw std::invalid_argument("a field needs a name");
-    }
-    if (fields.at(name) != nullptr) {
-        throw std::invalid_argument("field '" + nameOf(name) + "' is already published");
     }
 }
 

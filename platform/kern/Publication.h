@@ -9,8 +9,10 @@ namespace kern {
 struct FieldFlags;
 
 // The receiver to which one component (or one structure field) publishes its fields; it
-// creates and owns the fields, in publication order. A name published twice, a null address
-// and a kind without fixed-size values in an array throw std::invalid_argument.
+// creates and owns the fields, in publication order. A name may be published more than once:
+// each publication is a field of its own, and a look-up by name finds the first. An empty
+// name, a null address and a kind without fixed-size values in an array throw
+// std::invalid_argument.
 class Publication : public Smp::IPublication {
   public:
     Publication(Smp::IObject* owner, OutputRegistry& outputs);
@@ -56,7 +58,7 @@ class Publication : public Smp::IPublication {
     // Creates a field of class F, or its output variant when the flags say output.
     template <typename F, typename... Args>
     F* add(Smp::String8 name, Smp::String8 description, const FieldFlags& flags, Args&&... args);
-    void requireNewName(Smp::String8 name) const;
+    static void requireName(Smp::String8 name);
     static void requireAddress(Smp::String8 name, const void* address);
 
     Smp::IObject* owner;
