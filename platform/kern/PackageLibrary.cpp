@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace corvanite {
@@ -11,6 +13,12 @@ namespace {
 
 using InitialiseFn = bool (*)(Smp::ISimulator*);
 using FinaliseFn = bool (*)();
+
+// The uses of every loaded package, by handle. The lock is held while a package initialises
+// or finalises, so that a count and the package's state change together; it is recursive so
+// that a package may load another one from its Initialise.
+std::recursive_mutex _usesMutex;
+std::map<void*, int> _uses;
 
 }  // namespace
 
@@ -24,9 +32,12 @@ PackageLibrary::PackageLibrary(const std::string& path)
         dlclose(handle);
         throw std::runtime_error("Library " + path + " has no Initialise function");
     }
+    std::lock_guard<std::recursive_mutex> lock(_usesMutex);
+    ++_uses[handle];
 }
 
 PackageLibrary::~PackageLibrary() {
+    release();
     dlclose(handle);
 }
 
@@ -37,12 +48,26 @@ void* PackageLibrary::symbol(const char* name) const {
 
 void PackageLibrary::initialise(Smp::ISimulator* simulator) const {
     auto initialiseFn = reinterpret_cast<InitialiseFn>(symbol("Initialise"));
-    if (!initialiseFn(simulator)) {
+    bool initialised = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(_usesMutex);
+        initialised = initialiseFn(simulator);
+    }
+    if (!initialised) {
         throw std::runtime_error("Initialise of library " + path + " failed");
     }
 }
 
-void PackageLibrary::finalise() const {
+void PackageLibrary::release() {
+    if (released) {
+        return;
+    }
+    released = true;
+    std::lock_guard<std::recursive_mutex> lock(_usesMutex);
+    if (--_uses[handle] > 0) {
+        return;
+    }
+    _uses.erase(handle);
     if (auto finaliseFn = reinterpret_cast<FinaliseFn>(symbol("Finalise"))) {
         finaliseFn();
     }

@@ -6,7 +6,10 @@
 namespace corvanite {
 namespace kern {
 
-// One SMP package opened with dlopen. The handle is closed on destruction.
+// One simulator's use of an SMP package opened with dlopen. A package keeps one state for the
+// whole process, so the uses of each loaded package are counted process-wide (by its handle):
+// release() calls the package's Finalise only when the last use of it ends. The handle is
+// closed on destruction, after the use is released.
 class PackageLibrary {
   public:
     // Opens the library (RTLD_NOW | RTLD_LOCAL, the path as given) and finds its Initialise;
@@ -18,14 +21,15 @@ class PackageLibrary {
 
     // Throws std::runtime_error when the package's Initialise returns false.
     void initialise(Smp::ISimulator* simulator) const;
-    // Calls the package's Finalise, when it has one.
-    void finalise() const;
+    // Ends this use; the last use of the package calls its Finalise, when it has one. Once only.
+    void release();
 
   private:
     void* symbol(const char* name) const;
 
     std::string path;
     void* handle;
+    bool released = false;
 };
 
 }  // namespace kern

@@ -99,7 +99,7 @@ Simulator::~Simulator() {
     models.reset();
     services.reset();
     for (auto package = packages.rbegin(); package != packages.rend(); ++package) {
-        (*package)->finalise();
+        (*package)->release();
     }
     while (!packages.empty()) {
         packages.pop_back();

@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,28 @@ TEST_F(PackageTest, LoadingInitialisesAndDestructionFinalises) {
     simulator->Connect();
     EXPECT_EQ(count("testpkg_finaliseCount"), finalised);
     simulator.reset();
+    EXPECT_EQ(count("testpkg_finaliseCount"), finalised + 1);
+}
+
+TEST_F(PackageTest, APackageOfTwoSimulatorsIsFinalisedWithTheLastOne) {
+    const int initialised = count("testpkg_initialiseCount");
+    const int finalised = count("testpkg_finaliseCount");
+    std::unique_ptr<Smp::ISimulator> second(createSimulator(kernelPath(), "second"));
+    loadPackage();
+    second->LoadLibrary(packagePath(), Smp::LLF_Default);
+    EXPECT_EQ(count("testpkg_initialiseCount"), initialised + 2);
+
+    simulator.reset();
+    EXPECT_EQ(count("testpkg_finaliseCount"), finalised);
+    const Smp::Uuid leaf = tarnkit::Utils::GenerateUuid("Leaf");
+    ASSERT_NE(second->GetFactory(leaf), nullptr);
+    Smp::IComponent* made = second->CreateInstance(leaf, "l1", "", second.get());
+    ASSERT_NE(made, nullptr);
+    second->AddModel(dynamic_cast<Smp::IModel*>(made));
+    second->Connect();
+    EXPECT_EQ(made->GetState(), Smp::ComponentStateKind::CSK_Connected);
+
+    second.reset();
     EXPECT_EQ(count("testpkg_finaliseCount"), finalised + 1);
 }
 
