@@ -32,6 +32,9 @@ void Logger::Log(const Smp::IObject* sender, Smp::String8 message,
                              " " + record.sender + ": " + record.message + "\n";
     std::lock_guard<std::mutex> lock(mutex);
     std::cout << line << std::flush;
+    if (records.size() == logRecordLimit) {
+        records.pop_front();
+    }
     records.push_back(std::move(record));
 }
 
@@ -46,7 +49,7 @@ Smp::Services::LogMessageKind Logger::QueryLogMessageKind(Smp::String8 messageKi
 
 std::vector<LogRecord> Logger::GetRecords() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return records;
+    return std::vector<LogRecord>(records.begin(), records.end());
 }
 
 void Logger::ClearRecords() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace corvanite {
 namespace kern {
 
 // Writes one line per message on standard output, "<simulation time ns> <Kind> <sender
-// path>: <message>", flushed, and records every message for tests. Any thread may log.
+// path>: <message>", flushed, and records the newest `logRecordLimit` messages for tests.
+// Any thread may log.
 class Logger : public tarnkit::Service, public virtual Smp::Services::ILogger, public ILogRecorder {
   public:
     Logger(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
@@ -28,7 +30,7 @@ class Logger : public tarnkit::Service, public virtual Smp::Services::ILogger, p
   private:
     const Smp::Services::ITimeKeeper& timeKeeper;
     mutable std::mutex mutex;
-    std::vector<LogRecord> records;
+    std::deque<LogRecord> records;
 };
 
 }  // namespace kern

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "SimulatorContainer.h"
 #include "Smp/IComposite.h"
 #include "Smp/ISimulator.h"
 
@@ -10,15 +11,36 @@ namespace kern {
 
 namespace {
 
-// The container of the composite that holds the object, or null.
+// Whether the container holds the component. The kernel's own containers know at once; others
+// are asked by the component's name, and searched through for namesakes when `search` is set.
+bool holds(const Smp::IContainer* container, const Smp::IComponent* component, bool search) {
+    if (const auto* own = dynamic_cast<const SimulatorContainer*>(container)) {
+        return own->holds(component);
+    }
+    if (container->GetComponent(component->GetName()) == component) {
+        return true;
+    }
+    if (search) {
+        for (const Smp::IComponent* held : *container->GetComponents()) {
+            if (held == component) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The container of the composite parent that holds the object, or null: looked up by name
+// in each container first, searched through only when no look-up finds it.
 const Smp::IContainer* holderOf(const Smp::IObject* object, const Smp::IObject* parent) {
     const auto* composite = dynamic_cast<const Smp::IComposite*>(parent);
-    if (composite == nullptr || dynamic_cast<const Smp::IComponent*>(object) == nullptr) {
+    const auto* component = dynamic_cast<const Smp::IComponent*>(object);
+    if (composite == nullptr || component == nullptr) {
         return nullptr;
     }
-    for (const Smp::IContainer* container : *composite->GetContainers()) {
-        for (const Smp::IComponent* component : *container->GetComponents()) {
-            if (static_cast<const Smp::IObject*>(component) == object) {
+    for (bool search : {false, true}) {
+        for (const Smp::IContainer* container : *composite->GetContainers()) {
+            if (holds(container, component, search)) {
                 return container;
             }
         }

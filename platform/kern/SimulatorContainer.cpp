@@ -11,7 +11,16 @@ SimulatorContainer::SimulatorContainer(Smp::String8 name, Smp::String8 descripti
 
 void SimulatorContainer::AddComponent(Smp::IComponent* component) {
     Container::AddComponent(component);
+    {
+        std::lock_guard<std::mutex> lock(membersMutex);
+        members.insert(component);
+    }
     added(component);
+}
+
+bool SimulatorContainer::holds(const Smp::IComponent* component) const {
+    std::lock_guard<std::mutex> lock(membersMutex);
+    return members.count(component) != 0;
 }
 
 }  // namespace kern

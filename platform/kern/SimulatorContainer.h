@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <mutex>
+#include <unordered_set>
 
 #include "tarnkit/Container.h"
 
@@ -7,7 +9,8 @@ namespace corvanite {
 namespace kern {
 
 // One of the simulator's two containers: a component added to it is handed to the
-// simulator, which brings it up to its phase.
+// simulator, which brings it up to its phase. It also answers at once whether it holds a
+// component, for the paths of log senders among thousands of models.
 class SimulatorContainer : public tarnkit::Container {
   public:
     using Added = std::function<void(Smp::IComponent*)>;
@@ -16,9 +19,13 @@ class SimulatorContainer : public tarnkit::Container {
                        Added added);
 
     void AddComponent(Smp::IComponent* component) override;
+    // Any thread may ask.
+    bool holds(const Smp::IComponent* component) const;
 
   private:
     Added added;
+    mutable std::mutex membersMutex;
+    std::unordered_set<const Smp::IComponent*> members;
 };
 
 }  // namespace kern

@@ -13,7 +13,14 @@ using ServicesTest = KernelFixture;
 
 TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
     loadPackage();
-    addModel("testpkg::AllKinds", "m1");
+    Smp::IModel* m1 = addModel("testpkg::AllKinds", "m1");
+    // Namesakes: a second model "m1", and two children "c" of one composite.
+    Smp::IModel* namesake = addModel("testpkg::Leaf", "m1");
+    Smp::IComponent* children[2] = {};
+    for (Smp::IComponent*& child : children) {
+        child = create("testpkg::Leaf", "c", dynamic_cast<Smp::IComposite*>(m1));
+        m1->AddChild("children", child);
+    }
     simulator->Publish();
     struct Case {
         const Smp::IObject* sender;
@@ -29,6 +36,9 @@ TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
         {nullptr, 3, "0 Error : message\n", ""},
         {entryPoint("/Models/m1/step"), 4, "0 Debug /Models/m1/step: message\n", "/Models/m1/step"},
         {nullptr, 9, "0 9 : message\n", ""},
+        {namesake, 0, "0 Information /Models/m1: message\n", "/Models/m1"},
+        {children[0], 0, "0 Information /Models/m1/children/c: message\n", "/Models/m1/children/c"},
+        {children[1], 0, "0 Information /Models/m1/children/c: message\n", "/Models/m1/children/c"},
     };
     auto* recorder = dynamic_cast<corvanite::kern::ILogRecorder*>(simulator->GetLogger());
     ASSERT_NE(recorder, nullptr);
@@ -45,6 +55,20 @@ TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
     }
     EXPECT_EQ(simulator->GetLogger()->QueryLogMessageKind("Warning"), 2);
     EXPECT_EQ(simulator->GetLogger()->QueryLogMessageKind("Other"), -1);
+}
+
+TEST_F(ServicesTest, LoggerKeepsTheNewestRecords) {
+    const std::size_t limit = corvanite::kern::logRecordLimit;
+    constexpr std::size_t extra = 5;
+    ::testing::internal::CaptureStdout();
+    for (std::size_t i = 0; i < limit + extra; ++i) {
+        simulator->GetLogger()->Log(simulator.get(), std::to_string(i).c_str(), 0);
+    }
+    ::testing::internal::GetCapturedStdout();
+    const auto records = logRecords();
+    ASSERT_EQ(records.size(), limit);
+    EXPECT_EQ(records.front().message, std::to_string(extra));
+    EXPECT_EQ(records.back().message, std::to_string(limit + extra - 1));
 }
 
 TEST_F(ServicesTest, TimeKeeperDerivesItsTimesFromSimulationTime) {

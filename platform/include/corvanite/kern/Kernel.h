@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,14 @@ struct LogRecord {
     Smp::Services::LogMessageKind kind;
 };
 
-// Implemented by the kernel's logger, for tests: every message logged since the last clear.
+// How many records the kernel's logger keeps: the newest ones, so that a long simulation's
+// memory does not grow with its log.
+constexpr std::size_t logRecordLimit = 100000;
+
+// Implemented by the kernel's logger, for tests: the messages logged since the last clear, the
+// newest `logRecordLimit` of them when there were more, oldest first.
 class ILogRecorder {
-public:
+  public:
     virtual ~ILogRecorder() = default;
     virtual std::vector<LogRecord> GetRecords() const = 0;
     virtual void ClearRecords() = 0;
