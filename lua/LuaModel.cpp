@@ -102,11 +102,17 @@ const char* notCallableReason(lua_State* L, int index) {
                      "call this type";
 }
 
+// The text of the value at `index` (a failed call's message handler result); "" when it is
+// not a string or a number.
+std::string stackText(lua_State* L, int index) {
+    size_t size = 0;
+    const char* text = lua_tolstring(L, index, &size);
+    return text != nullptr ? std::string(text, size) : std::string();
+}
+
 // The message handler's text of a failed protected call.
 std::string errorText(const sol::protected_function_result& result) {
-    size_t size = 0;
-    const char* text = lua_tolstring(result.lua_state(), result.stack_index(), &size);
-    return text != nullptr ? std::string(text, size) : std::string();
+    return stackText(result.lua_state(), result.stack_index());
 }
 
 // The low bits of a Lua integer as the field's integer type (two's complement wrap).
@@ -243,21 +249,46 @@ const KindAccess* accessOf(Smp::PrimitiveTypeKind kind) {
 LuaModel::EntryPoint::EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
                                  const sol::protected_function& function,
                                  sol::reference modelObject)
+    : EntryPoint(name, description, owner, function, std::move(modelObject),
+                 sol::protected_function::get_default_handler(owner->luaState.lua_state())) {}
+
+LuaModel::EntryPoint::EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
+                                 const sol::protected_function& function,
+                                 sol::reference modelObject, sol::reference handler)
     : tarnkit::EntryPoint(name, description, owner),
+      handlerIndex(handler.valid() ? handler.registry_index() : LUA_NOREF),
       // Referenced from the model's main thread: the caller may run in a coroutine that the
       // collector frees long before the entry point is executed.
-      luaFunction(owner->luaState.lua_state(), function),
+      luaFunction(owner->luaState.lua_state(), function, std::move(handler)),
       modelObject(std::move(modelObject)),
       owner(owner) {}
 
 // Members go in reverse order: the model object, then the handler, then the function.
 LuaModel::EntryPoint::~EntryPoint() = default;
 
+// The message handler, the function and the model object come straight from their registry
+// references: one protected call. On failure the handler's text (message and traceback) is
+// logged. The stack is left as it was found.
 void LuaModel::EntryPoint::Execute() const {
-    const sol::protected_function_result result = luaFunction(modelObject);
-    if (!result.valid()) {
-        owner->logError(this, errorText(result));
+    lua_State* L = luaFunction.lua_state();
+    if (lua_checkstack(L, 3) == 0) {
+        owner->logError(this, "entry point '" + std::string(GetName()) +
+                                  "': no room on the Lua stack for the call");
+        return;
     }
+    const int top = lua_gettop(L);
+    // Without a handler (the state has no default one) the error value is logged as it is.
+    int handler = 0;
+    if (handlerIndex != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerIndex);
+        handler = top + 1;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, luaFunction.registry_index());
+    lua_rawgeti(L, LUA_REGISTRYINDEX, modelObject.registry_index());
+    if (lua_pcall(L, 1, 0, handler) != LUA_OK) {
+        owner->logError(this, stackText(L, -1));
+    }
+    lua_settop(L, top);
 }
 
 LuaModel::LuaModel(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)

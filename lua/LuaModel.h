@@ -28,6 +28,13 @@ class LuaModel : public tarnkit::Model, public virtual Smp::IEntryPointPublisher
         void Execute() const override;
 
       private:
+        // Takes the handler into luaFunction: a moved reference keeps its registry index.
+        EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
+                   const sol::protected_function& function, sol::reference modelObject,
+                   sol::reference handler);
+
+        // The registry index of luaFunction's handler (owned by luaFunction); LUA_NOREF for none.
+        int handlerIndex;
         sol::protected_function luaFunction;
         sol::reference modelObject;
         LuaModel* owner;
