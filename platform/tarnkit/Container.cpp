@@ -40,8 +40,35 @@ const Smp::ComponentCollection* Container::GetComponents() const {
     return &components;
 }
 
+Smp::IComponent* Container::firstNamed(Smp::String8 name) const {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    const auto found = firstByName.find(name);
+    return found != firstByName.end() ? found->second : nullptr;
+}
+
+// A component that is held has its name in the index: only a name already there calls for a
+// search, and then only when the first of that name is another component.
+bool Container::isHeld(const Smp::IComponent* component) const {
+    const Smp::String8 name = component->GetName();
+    const Smp::IComponent* first = firstNamed(name);
+    if (first == component) {
+        return true;
+    }
+    if (first == nullptr && name != nullptr) {
+        return false;
+    }
+    for (const Smp::IComponent* held : components) {
+        if (held == component) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Smp::IComponent* Container::GetComponent(Smp::String8 name) const {
-    return name != nullptr ? components.at(name) : nullptr;
+    return firstNamed(name);
 }
 
 void Container::AddComponent(Smp::IComponent* component) {
@@ -49,13 +76,14 @@ void Container::AddComponent(Smp::IComponent* component) {
         throw std::invalid_argument(std::string("container '") + GetName() +
                                     "' cannot hold a null component");
     }
-    for (Smp::IComponent* held : components) {
-        if (held == component) {
-            throw std::invalid_argument(std::string("container '") + GetName() +
-                                        "' already holds '" + component->GetName() + "'");
-        }
+    if (isHeld(component)) {
+        throw std::invalid_argument(std::string("container '") + GetName() +
+                                    "' already holds '" + component->GetName() + "'");
     }
     components.append(component);
+    if (const Smp::String8 name = component->GetName()) {
+        firstByName.emplace(name, component);  // keeps an earlier component of that name
+    }
 }
 
 Smp::Int64 Container::GetCount() const {
@@ -66,15 +94,31 @@ Smp::IObject* Container::GetChild(Smp::String8 name) const {
     if (name == nullptr) {
         return nullptr;
     }
-    if (Smp::IComponent* component = components.at(name)) {
+    if (Smp::IComponent* component = firstNamed(name)) {
         return component;
     }
     std::size_t position = 0;
     return elementPosition(name, position) ? components.at(position) : nullptr;
 }
 
+// The name's next holder, if any, takes the index entry of a removed first holder.
 bool Container::RemoveComponent(Smp::IComponent* component) {
-    return components.remove(component);
+    if (!components.remove(component)) {
+        return false;
+    }
+    const Smp::String8 name = component->GetName();
+    const auto found = name != nullptr ? firstByName.find(name) : firstByName.end();
+    if (found == firstByName.end() || found->second != component) {
+        return true;
+    }
+    firstByName.erase(found);
+    for (Smp::IComponent* held : components) {
+        if (held->GetName() != nullptr && std::strcmp(held->GetName(), name) == 0) {
+            firstByName.emplace(name, held);
+            break;
+        }
+    }
+    return true;
 }
 
 }  // namespace tarnkit

@@ -1,4 +1,7 @@
 #pragma once
+#include <string>
+#include <unordered_map>
+
 #include "Smp/IContainer.h"
 #include "tarnkit/Collection.h"
 #include "tarnkit/Object.h"
@@ -7,6 +10,7 @@ namespace tarnkit {
 
 // A named container that owns its components (deleted with it, last added first).
 // GetChild finds a component by name, or by the element name "[i]" (zero-based position).
+// Look-ups by name take constant time: an index holds the first component of each name.
 class Container : public Object, public virtual Smp::IContainer {
 public:
     Container(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
@@ -23,7 +27,14 @@ public:
     bool RemoveComponent(Smp::IComponent* component);
 
 private:
+    // The first held component of that name, or null.
+    Smp::IComponent* firstNamed(Smp::String8 name) const;
+    // Whether the component is held; by the index first, searching only among namesakes.
+    bool isHeld(const Smp::IComponent* component) const;
+
     Collection<Smp::IComponent> components;
+    // The first component of each name, in order of addition; nameless components are not in it.
+    std::unordered_map<std::string, Smp::IComponent*> firstByName;
 };
 
 }  // namespace tarnkit

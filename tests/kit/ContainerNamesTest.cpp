@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tarnkit/Component.h"
+#include "tarnkit/Container.h"
+
+namespace {
+
+// A container holding components named by `names`, in that order.
+class ContainerNamesTest : public ::testing::Test {
+  protected:
+    void add(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            auto* component = new tarnkit::Component(name.c_str(), "", &container);
+            container.AddComponent(component);
+            added.push_back(component);
+        }
+    }
+
+    // Takes the component out; the test owns it from then on.
+    void remove(std::size_t index) {
+        ASSERT_TRUE(container.RemoveComponent(added[index]));
+        removed.emplace_back(added[index]);
+    }
+
+    tarnkit::Container container{"box", "", nullptr};
+    std::vector<Smp::IComponent*> added;
+    std::vector<std::unique_ptr<Smp::IComponent>> removed;
+};
+
+// GetComponent and GetChild give the first held component of a name; when it is taken out
+// the next namesake takes its place, and a name with no holder left finds nothing.
+TEST_F(ContainerNamesTest, FirstOfANameThroughRemovals) {
+    add({"a", "x", "b", "x", "x"});
+    const struct {
+        std::size_t removedIndex;  // taken out before the look-up
+        int expectedIndex;         // the component found by "x"; -1 for none
+    } steps[] = {{2, 1}, {1, 3}, {4, 3}, {3, -1}};
+    EXPECT_EQ(container.GetComponent("x"), added[1]);
+    for (const auto& step : steps) {
+        remove(step.removedIndex);
+        Smp::IComponent* expected = step.expectedIndex < 0 ? nullptr : added[step.expectedIndex];
+        EXPECT_EQ(container.GetComponent("x"), expected) << step.removedIndex;
+        EXPECT_EQ(container.GetChild("x"), expected) << step.removedIndex;
+    }
+    EXPECT_EQ(container.GetComponent("a"), added[0]);
+    EXPECT_EQ(container.GetComponent("b"), nullptr);
+    EXPECT_EQ(container.GetCount(), 1);
+}
+
+// A component held once cannot be added again, whether it is the first of its name or a
+// later namesake; one taken out can be added back, behind the others of its name.
+TEST_F(ContainerNamesTest, EachComponentIsHeldOnce) {
+    add({"x", "x"});
+    for (Smp::IComponent* component : added) {
+        EXPECT_THROW(container.AddComponent(component), std::invalid_argument);
+    }
+    remove(0);
+    container.AddComponent(removed.back().release());
+    EXPECT_EQ(container.GetComponent("x"), added[1]);
+    EXPECT_EQ(container.GetChild("[1]"), added[0]);
+    EXPECT_FALSE(container.RemoveComponent(nullptr));
+    EXPECT_EQ(container.GetComponent(nullptr), nullptr);
+}
+
+// Among many components each name finds its own, and element names still find positions.
+TEST_F(ContainerNamesTest, ManyNamesEachFindTheirComponent) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back("leaf" + std::to_string(i));
+    }
+    add(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(container.GetChild(names[i].c_str()), added[i]) << names[i];
+    }
+    EXPECT_EQ(container.GetChild("[4999]"), added[4999]);
+    EXPECT_EQ(container.GetChild("leaf5000"), nullptr);
+}
+
+}  // namespace
