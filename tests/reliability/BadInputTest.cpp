@@ -126,21 +126,23 @@ bool hasAccessHeaders(const Reply& reply) {
            reply.header("Access-Control-Allow-Methods") == "GET, POST";
 }
 
-// A hexadecimal image written to int32 (32 before each write), and the value read back: the
-// restore reads two characters per byte as long as there are two, lowercase digits only, and
-// what it does not consume is dropped.
+// A hexadecimal image written to int32 (32 before each write), and the reply and the value
+// read back: an image with fewer bytes than the field restores is refused and the field keeps
+// its value; otherwise the restore reads two characters per byte, lowercase digits only, and
+// drops what it does not consume.
 const struct {
     const char* what;
     const char* image;
+    int status;
     const char* value;
 } images[] = {
-    {"too short", "2a", "42"},
-    {"odd length", "2b0", "43"},
-    {"single character", "2", "32"},
-    {"empty", "", "32"},
-    {"too long", "2c000000ffffffffff", "44"},
-    {"not hexadecimal", "zz000000", "51"},
-    {"uppercase", "2C000000", "236"},
+    {"too short", "2a", 422, "32"},
+    {"odd length", "2b00000", 422, "32"},
+    {"single character", "2", 422, "32"},
+    {"empty", "", 200, "32"},
+    {"too long", "2c000000ffffffffff", 200, "44"},
+    {"not hexadecimal", "zz000000", 200, "51"},
+    {"uppercase", "2C000000", 200, "236"},
 };
 
 class BadInputTest : public ::testing::TestWithParam<bool> {
@@ -182,17 +184,34 @@ TEST_P(BadInputTest, EachGetsItsReplyAndTheServerGoesOn) {
     }
 }
 
-TEST_P(BadInputTest, HexadecimalImagesRestoreWhatTheyCan) {
+TEST_P(BadInputTest, HexadecimalImagesTooShortTooLongOrNotHexadecimal) {
     for (const auto& c : images) {
         ASSERT_EQ(simulation.post("/Models/m1/fields/int32", R"({"value":"20000000"})").status,
                   200);
         const Reply write = simulation.post("/Models/m1/fields/int32",
                                             std::string(R"({"value":")") + c.image + "\"}");
-        EXPECT_EQ(write.status, 200) << c.what << ": " << write.body;
+        EXPECT_EQ(write.status, c.status) << c.what << ": " << write.body;
         EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), c.value)
             << c.what;
     }
     expectServing("the images");
+}
+
+// A text field's image starts with its length. An image whose length goes beyond its
+// characters must be refused, or restore what it holds, and never take the memory the length
+// names.
+TEST_P(BadInputTest, TextImageWithALengthBeyondItsCharacters) {
+    const char* images[] = {
+        "000000000001000041",  // 2^40 characters announced, one given
+        "ffffffffffffffff",    // 2^64 - 1 announced, none given
+    };
+    for (const char* image : images) {
+        const Reply write = simulation.post("/Models/m1/fields/string8",
+                                            std::string(R"({"value":")") + image + "\"}");
+        EXPECT_TRUE(write.status == 200 || write.status == 422) << image << ": " << write.body;
+        EXPECT_LE(reliability::fieldValue(simulation.get("/Models/m1/fields/string8")).size(), 4u);
+        expectServing(image);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldAndExecuting, BadInputTest, ::testing::Bool(),
