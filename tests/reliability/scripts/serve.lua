@@ -1,0 +1,28 @@
+-- Serves a simulator named "sim" over REST on 127.0.0.1 at a port the server picks, prints
+-- "REST port <n>" and leaves the simulation executing while the shell's prompt reads its input.
+local corvanite = require 'corvanite_lua'
+local lib = assert(os.getenv('CORVANITE_LIB'), 'CORVANITE_LIB names the build library folder')
+
+sim = corvanite.CreateSimulator {
+    lib = 'corvanite_kern',
+    name = 'sim',
+    description = 'Simulator served to a browser',
+    libraries = { lib .. '/libcorvanite_rest.so' },
+    components = {
+        rest = {
+            type = 'corvanite::rest::RestService',
+            description = 'Remote access',
+            family = 2,
+            host = '127.0.0.1',
+            port = 0,
+        },
+    },
+    connections = {},
+    schedule = {},
+}
+assert(sim, 'the simulator could not be created')
+sim:Publish()
+sim:Configure()
+sim:Connect()
+sim:Run()
+print('REST port ' .. sim.Services.rest.port.Value)
