@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the kernel, REST and reliability tests with ThreadSanitizer in build-tsan/ and runs
+# them; any data race or lock-order report fails the run.
+#
+#   bash scripts/tsan.sh [gtest filter]     e.g. 'RestFieldsTest.*'; default: every test
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-tsan"
+filter=${1:-*}
+# GCC warns that TSan does not model the fences Asio uses; they are mutex-backed here.
+flags="-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan"
+tests=(kern_tests
+  HttpReqTest HttpRespTest HttpRouterTest HttpRepliesTest HttpServerTest
+  FieldHandlerTest JsonDocumentTest
+  RestRoutesTest RestFieldsTest RestStateTest RestScheduleTest RestServiceTest
+  reliability_LoadTest reliability_FaultTest reliability_BadInputTest)
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+# Only the tests that this tree defines.
+available=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z_]*\).*/\1/p')
+present=()
+for test in "${tests[@]}"; do
+  if grep -qx "$test" <<<"$available"; then
+    present+=("$test")
+  fi
+done
+cmake --build "$build" -j"$(nproc)" --target "${present[@]}"
+
+# TSan needs the classic address-space layout on kernels with large mmap randomisation.
+run=()
+if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
+  run=(setarch "$(uname -m)" -R)
+fi
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export LUA_CPATH="$build/lib/lua/5.4/?.so;;"
+failed=()
+for test in "${present[@]}"; do
+  echo "== $test"
+  if ! "${run[@]}" "$build/bin/$test" --gtest_filter="$filter" --gtest_brief=1 \
+    >"$build/$test.log" 2>&1; then
+    grep -v -E '^[0-9]+ (Info|Warning|Error|Debug) ' "$build/$test.log" | tail -80
+    failed+=("$test")
+  fi
+done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tsan.sh: failed: ${failed[*]} (logs in $build)" >&2
+  exit 1
+fi
+echo "tsan.sh: ${#present[@]} test programs passed under ThreadSanitizer"
