@@ -193,15 +193,14 @@ TEST(FaultTest, PortAlreadyInUse) {
     simulation.simulator->GetScheduler()->AddSimulationTimeEvent(
         RestSimulation::entryPoint(simulation.model, "step"), 0, 1000000, 5);
     simulation.simulator->Initialise();
-    simulation.simulator->Run();
-    simulation.simulator->Hold(true);
-    simulation.simulator->Run();  // the remaining repeats
+    // The field is read only while the simulation is held: its steps run on the scheduler.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (simulation.model->GetSimpleValue("int32").value.int32Value < 38 &&
-           std::chrono::steady_clock::now() < deadline) {
+    do {
+        simulation.simulator->Run();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    simulation.simulator->Hold(true);
+        simulation.simulator->Hold(true);
+    } while (simulation.model->GetSimpleValue("int32").value.int32Value < 38 &&
+             std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(simulation.model->GetSimpleValue("int32").value.int32Value, 38);
     EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
     // The other program keeps its port.
