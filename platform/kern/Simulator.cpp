@@ -96,8 +96,10 @@ void Simulator::createServices() {
 
 Simulator::~Simulator() {
     scheduler->shutdown();
-    models.reset();
+    // Services first, the last added first: a service may still be serving the models (an HTTP
+    // server walking the tree) until its own destructor has stopped it.
     services.reset();
+    models.reset();
     for (auto package = packages.rbegin(); package != packages.rend(); ++package) {
         (*package)->release();
     }

@@ -277,6 +277,37 @@ TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
     simulation.simulator->Hold(true);
 }
 
+// Destroying the whole simulator while clients keep asking: the service goes down before the
+// models its requests walk.
+TEST(RestServiceStopTest, DestroyingTheSimulatorWhileRequestsRun) {
+    auto simulation = std::make_unique<RestSimulation>();
+    simulation->simulator->Run();
+    const unsigned short port = simulation->port;
+    std::atomic<int> answered{0};
+    std::atomic<bool> refused{false};
+    std::vector<std::thread> clients;
+    for (int client = 0; client < 4; ++client) {
+        clients.emplace_back([port, &answered, &refused] {
+            while (!refused) {
+                try {
+                    resttest::get(port, "/api/v1/sim?recursive=true");
+                    ++answered;
+                } catch (const std::exception&) {
+                    refused = true;
+                }
+            }
+        });
+    }
+    while (answered < 8) {
+        std::this_thread::yield();
+    }
+    simulation.reset();
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_TRUE(refused.load());
+}
+
 }  // namespace
 }  // namespace rest
 }  // namespace corvanite
