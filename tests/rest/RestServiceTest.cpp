@@ -238,7 +238,9 @@ TEST(RestServiceStartTest, AServerThatCannotStartIsLoggedAndTheSimulationGoesOn)
 }
 
 // Destroying the service while clients keep asking: every request ends, answered or refused,
-// and nothing runs on released memory, neither the requests nor the simulator's events.
+// and nothing runs on released memory, neither the requests nor the simulator's events. The
+// clients read a model, not the simulator document: the test takes the service out of the
+// "Services" container, which nobody may walk meanwhile.
 TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
     RestSimulation simulation;
     simulation.simulator->GetScheduler()->AddSimulationTimeEvent(
@@ -252,7 +254,7 @@ TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
         clients.emplace_back([port, &answered, &refused] {
             while (!refused) {
                 try {
-                    resttest::get(port, "/api/v1/sim?recursive=true");
+                    resttest::get(port, "/api/v1/sim/Models/m1?recursive=true");
                     ++answered;
                 } catch (const std::exception&) {
                     refused = true;
