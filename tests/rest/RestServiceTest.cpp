@@ -237,6 +237,46 @@ TEST(RestServiceStartTest, AServerThatCannotStartIsLoggedAndTheSimulationGoesOn)
     EXPECT_EQ(first.get("/state").status, 200);
 }
 
+// Clients that keep asking for one path until the server refuses them.
+class Askers {
+  public:
+    Askers(unsigned short port, const std::string& path) {
+        for (int client = 0; client < 4; ++client) {
+            clients.emplace_back([this, port, path] {
+                while (!refused) {
+                    try {
+                        resttest::get(port, path);
+                        ++answered;
+                    } catch (const std::exception&) {
+                        refused = true;
+                    }
+                }
+            });
+        }
+        while (answered < 8) {
+            std::this_thread::yield();
+        }
+    }
+    ~Askers() {
+        refused = true;
+        join();
+    }
+    // Waits for every client to be refused; true when they all were.
+    bool join() {
+        for (std::thread& client : clients) {
+            if (client.joinable()) {
+                client.join();
+            }
+        }
+        return refused.load();
+    }
+
+  private:
+    std::atomic<int> answered{0};
+    std::atomic<bool> refused{false};
+    std::vector<std::thread> clients;
+};
+
 // Destroying the service while clients keep asking: every request ends, answered or refused,
 // and nothing runs on released memory, neither the requests nor the simulator's events. The
 // clients read a model, not the simulator document: the test takes the service out of the
@@ -246,34 +286,13 @@ TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
     simulation.simulator->GetScheduler()->AddSimulationTimeEvent(
         RestSimulation::entryPoint(simulation.model, "step"), 0, 1000000, -1);
     simulation.simulator->Run();
-    const unsigned short port = simulation.port;
-    std::atomic<int> answered{0};
-    std::atomic<bool> refused{false};
-    std::vector<std::thread> clients;
-    for (int client = 0; client < 4; ++client) {
-        clients.emplace_back([port, &answered, &refused] {
-            while (!refused) {
-                try {
-                    resttest::get(port, "/api/v1/sim/Models/m1?recursive=true");
-                    ++answered;
-                } catch (const std::exception&) {
-                    refused = true;
-                }
-            }
-        });
-    }
-    while (answered < 8) {
-        std::this_thread::yield();
-    }
+    Askers askers(simulation.port, "/api/v1/sim/Models/m1?recursive=true");
     auto* services =
         dynamic_cast<tarnkit::Container*>(simulation.simulator->GetContainer("Services"));
     ASSERT_TRUE(services->RemoveComponent(simulation.service));
     resttest::factoryOf(simulation.simulator, "corvanite::rest::RestService")
         ->DeleteInstance(simulation.service);
-    for (std::thread& client : clients) {
-        client.join();
-    }
-    EXPECT_TRUE(refused.load());
+    EXPECT_TRUE(askers.join());
     simulation.simulator->Hold(true);  // its entry points no longer hear the events
     simulation.simulator->Run();
     simulation.simulator->Hold(true);
@@ -284,30 +303,9 @@ TEST(RestServiceStopTest, DestroyingTheServiceWhileRequestsRun) {
 TEST(RestServiceStopTest, DestroyingTheSimulatorWhileRequestsRun) {
     auto simulation = std::make_unique<RestSimulation>();
     simulation->simulator->Run();
-    const unsigned short port = simulation->port;
-    std::atomic<int> answered{0};
-    std::atomic<bool> refused{false};
-    std::vector<std::thread> clients;
-    for (int client = 0; client < 4; ++client) {
-        clients.emplace_back([port, &answered, &refused] {
-            while (!refused) {
-                try {
-                    resttest::get(port, "/api/v1/sim?recursive=true");
-                    ++answered;
-                } catch (const std::exception&) {
-                    refused = true;
-                }
-            }
-        });
-    }
-    while (answered < 8) {
-        std::this_thread::yield();
-    }
+    Askers askers(simulation->port, "/api/v1/sim?recursive=true");
     simulation.reset();
-    for (std::thread& client : clients) {
-        client.join();
-    }
-    EXPECT_TRUE(refused.load());
+    EXPECT_TRUE(askers.join());
 }
 
 }  // namespace
