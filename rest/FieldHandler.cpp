@@ -77,9 +77,36 @@ void RestService::FieldHandler::scheduleUpdate() {
 void RestService::FieldHandler::update() {
     try {
         persist();
-        finish(readValues(), nullptr);
+        finish(readValues(), Failure());
     } catch (...) {
-        finish({}, std::current_exception());
+        finish({}, currentFailure());
+    }
+}
+
+// The exception being handled, as a failure of its kind with its message.
+RestService::FieldHandler::Failure RestService::FieldHandler::currentFailure() {
+    try {
+        throw;
+    } catch (const Timeout& error) {
+        return {Failure::Kind::Timeout, error.what()};
+    } catch (const BadImage& error) {
+        return {Failure::Kind::BadImage, error.what()};
+    } catch (const std::exception& error) {
+        return {Failure::Kind::Other, error.what()};
+    } catch (...) {
+        return {Failure::Kind::Other, "The request failed."};
+    }
+}
+
+// Throws a fresh exception of the failure's kind, with a copy of its message.
+void RestService::FieldHandler::raise(const Failure& failure) {
+    switch (failure.kind) {
+        case Failure::Kind::Timeout:
+            throw Timeout(failure.message);
+        case Failure::Kind::BadImage:
+            throw BadImage(failure.message);
+        default:
+            throw std::runtime_error(failure.message);
     }
 }
 
@@ -138,7 +165,7 @@ std::vector<Smp::AnySimple> RestService::FieldHandler::readValues() const {
     return read;
 }
 
-void RestService::FieldHandler::finish(std::vector<Smp::AnySimple> read, std::exception_ptr error) {
+void RestService::FieldHandler::finish(std::vector<Smp::AnySimple> read, Failure error) {
     std::lock_guard<std::mutex> lock(outputMutex);
     values = std::move(read);
     failure = std::move(error);
@@ -158,8 +185,8 @@ void RestService::FieldHandler::awaitUpdate() {
             throw Timeout("The simulation did not serve the field in time.");
         }
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (failure.kind != Failure::Kind::None) {
+        raise(failure);
     }
 }
 

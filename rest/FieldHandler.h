@@ -1,7 +1,6 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -80,10 +79,20 @@ class RestService::FieldHandler : public tarnkit::Object,
     Smp::String8 GetStateVectorFilePath() const override;
 
   private:
+    // What the field's operations threw in an update, kept as plain data so that the request
+    // thread never shares an exception object with the scheduler's thread.
+    struct Failure {
+        enum class Kind { None, Timeout, BadImage, Other };
+        Kind kind = Kind::None;
+        std::string message;
+    };
+
+    static Failure currentFailure();
+    [[noreturn]] static void raise(const Failure& failure);
     void persist();
     void restoreOrRollBack();
     std::vector<Smp::AnySimple> readValues() const;
-    void finish(std::vector<Smp::AnySimple> read, std::exception_ptr error);
+    void finish(std::vector<Smp::AnySimple> read, Failure error);
     void awaitUpdate();
     void clearBuffer();
 
@@ -99,7 +108,7 @@ class RestService::FieldHandler : public tarnkit::Object,
     std::size_t restorePosition = 0;  // characters of binBuffer already restored
     std::mutex outputMutex;           // guards values, failure and updated
     bool updated = false;
-    std::exception_ptr failure;  // what the field's operations threw in the last update
+    Failure failure;  // of the last update
     bool* executing;
     std::mutex* stateMutex;
     std::condition_variable updatedCondition;

@@ -34,7 +34,11 @@ run=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
   run=(setarch "$(uname -m)" -R)
 fi
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# With glibc 2.36, TSan's __tls_get_addr hook misreads the size of the dynamic TLS block that
+# Asio's thread-local call stack (in libcorvanite_rest.so) lives in, and dies trying to map
+# hundreds of terabytes of shadow for it ("failed to allocate ... errno: 12"). Not hooking it
+# only stops TSan from resetting the shadow of new TLS blocks.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 intercept_tls_get_addr=0 ${TSAN_OPTIONS:-}"
 export LUA_CPATH="$build/lib/lua/5.4/?.so;;"
 failed=()
 for test in "${present[@]}"; do
