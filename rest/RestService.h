@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "HttpReq.h"
-#include "HttpResp.h"
-#include "HttpServer.h"
+#include "http/HttpReq.h"
+#include "http/HttpResp.h"
+#include "http/HttpServer.h"
 #include "JsonDocument.h"
 #include "Smp/IComponent.h"
 #include "Smp/IContainer.h"
