@@ -1,8 +1,12 @@
 # Settings shared by every target of the project.
 
-# Warnings are errors in our own code; third-party headers come in as system includes.
+# Warnings in our own code; third-party headers come in as system includes. CORVANITE_WERROR
+# makes them errors (on by default, and in CI).
 function(corvanite_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CORVANITE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   # GCC's flow analysis gives false "may be used uninitialized" reports in standard headers
   # (std::function inside std::regex, for one) once the sanitizers instrument the code.
   if(CORVANITE_SANITIZE)
@@ -14,6 +18,15 @@ endfunction()
 add_library(corvanite_sol2 INTERFACE)
 target_compile_definitions(corvanite_sol2 INTERFACE SOL_ALL_SAFETIES_ON=1)
 target_link_libraries(corvanite_sol2 INTERFACE PkgConfig::LUA)
+set_target_properties(corvanite_sol2 PROPERTIES EXPORT_NAME sol2)
 add_library(corvanite::sol2 ALIAS corvanite_sol2)
+install(TARGETS corvanite_sol2 EXPORT corvanite-targets)
+
+# RapidJSON, header-only, for the targets that parse or write JSON.
+find_package(RapidJSON REQUIRED)
+add_library(corvanite_rapidjson INTERFACE)
+target_include_directories(corvanite_rapidjson SYSTEM INTERFACE ${RapidJSON_INCLUDE_DIRS})
+add_library(corvanite::rapidjson ALIAS corvanite_rapidjson)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Vinfo.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/CorvanitePackage.cmake)

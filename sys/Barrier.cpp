@@ -19,7 +19,9 @@ bool Barrier::wait() {
     }
     _condition.wait(lock,
                     [&] { return _cancelled || _resets != resets || _generation != generation; });
-    return _resets == resets && _generation != generation;
+    // Cancellation wins: a phase released just before cancel() counts only for the waiters
+    // that had already seen it.
+    return !_cancelled && _resets == resets && _generation != generation;
 }
 
 void Barrier::setThreshold(size_t threshold) {

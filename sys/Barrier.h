@@ -16,8 +16,8 @@ class Barrier {
     Barrier(const Barrier&) = delete;
     Barrier& operator=(const Barrier&) = delete;
 
-    // True when the caller's phase was released, false when the barrier is (or gets)
-    // cancelled or reset before that.
+    // True when the caller's phase was released, false when the barrier is cancelled or
+    // reset before the caller has seen that release.
     bool wait();
 
     // A threshold at or below the number already waiting releases them at once.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <semaphore.h>
 
 #include <atomic>
+#include <csignal>
 #include <future>
 #include <thread>
 #include <vector>
@@ -136,30 +139,67 @@ TEST(Barrier, ResetWithAThreadWaitingReturnsFalseToIt) {
     EXPECT_EQ(barrier.waiting(), 0u);
 }
 
-// More threads than the threshold meet phase after phase, so fast threads fill the next
-// phase while slow ones are still leaving the previous one, until the barrier is cancelled.
-// Every arrival of a released phase must return true, and only those: the true results
-// come in whole phases.
+// A phase's threads meet again and again, so fast threads arrive for the next phase while
+// slow ones are still leaving the previous one. Every thread waits the same number of times,
+// so every phase fills up: each wait must be released and return true.
 TEST(Barrier, ManyPhasesInARowReleaseEveryWaitOfEachPhase) {
-    constexpr size_t threads = 6;
-    constexpr size_t threshold = 3;
-    constexpr int target = 6000;
-    Barrier barrier(threshold);
+    constexpr size_t threads = 4;
+    constexpr int waitsPerThread = 2000;
+    Barrier barrier(threads);
     std::atomic<int> released{0};
     std::vector<std::thread> pool;
     for (size_t t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
-            while (barrier.wait()) {
-                ++released;
+            for (int i = 0; i < waitsPerThread; ++i) {
+                released += barrier.wait() ? 1 : 0;
             }
         });
     }
-    while (released.load() < target) {
-        std::this_thread::yield();
-    }
-    barrier.cancel();
     for (std::thread& t : pool) {
         t.join();
     }
-    EXPECT_EQ(released.load() % static_cast<int>(threshold), 0) << released.load();
+    EXPECT_EQ(released.load(), static_cast<int>(threads) * waitsPerThread);
+}
+
+namespace {
+
+// A waiting thread is held in a signal handler, away from the barrier's mutex, until the test
+// lets it go: what happens meanwhile is settled before the waiter looks at the barrier again.
+sem_t _parked;
+sem_t _resume;
+
+void park(int) {
+    sem_post(&_parked);
+    while (sem_wait(&_resume) != 0) {
+    }
+}
+
+}  // namespace
+
+TEST(Barrier, CancelBeforeTheWaiterSeesItsReleaseMakesItReturnFalse) {
+    sem_init(&_parked, 0, 0);
+    sem_init(&_resume, 0, 0);
+    struct sigaction action {};
+    action.sa_handler = park;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    struct sigaction saved {};
+    sigaction(SIGUSR1, &action, &saved);
+
+    Barrier barrier(2);
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result = barrier.wait() ? 1 : 0; });
+    awaitWaiting(barrier, 1);
+    pthread_kill(waiter.native_handle(), SIGUSR1);
+    while (sem_wait(&_parked) != 0) {
+    }
+    EXPECT_TRUE(barrier.wait());  // releases the waiter's phase
+    barrier.cancel();
+    sem_post(&_resume);
+    waiter.join();
+    EXPECT_EQ(result.load(), 0);
+
+    sigaction(SIGUSR1, &saved, nullptr);
+    sem_destroy(&_parked);
+    sem_destroy(&_resume);
 }

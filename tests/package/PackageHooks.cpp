@@ -1,0 +1,39 @@
+#include "PackageHooks.h"
+
+#include "TwinFactory.h"
+
+namespace testpkg {
+
+namespace {
+
+int initialiseCount = 0;
+int finaliseCount = 0;
+
+}  // namespace
+
+Smp::IFactory* createNullTwin(Smp::ISimulator* simulator) {
+    return new TwinFactory("TwinNull", dynamic_cast<Smp::IObject*>(simulator), false);
+}
+
+Smp::IFactory* createLeafTwin(Smp::ISimulator* simulator) {
+    return new TwinFactory("TwinLeaf", dynamic_cast<Smp::IObject*>(simulator), true);
+}
+
+void countInitialise() {
+    ++initialiseCount;
+}
+
+void countFinalise() {
+    ++finaliseCount;
+}
+
+}  // namespace testpkg
+
+// How often the kernel called the two entry points, for tests.
+extern "C" int testpkg_initialiseCount() {
+    return testpkg::initialiseCount;
+}
+
+extern "C" int testpkg_finaliseCount() {
+    return testpkg::finaliseCount;
+}
