@@ -125,6 +125,18 @@ TEST_F(ComponentsTest, TypeErrors) {
         {"{ libraries = { PKG }, components = { r = { type = 'testpkg::AllKinds',"
          " children = { c = { } } } } }",
          "stack index -1, expected string, received nil"},
+        {"{ libraries = { PKG .. '\\0x' }, components = {} }",
+         "The name \"" CORVANITE_TESTPKG "\\0x\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { ['a\\0b'] = { type = 'testpkg::Leaf' } } }",
+         "The name \"a\\0b\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { a = { type = 'testpkg::Leaf\\0' } } }",
+         "The name \"testpkg::Leaf\\0\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { r = { type = 'testpkg::AllKinds',"
+         " ['children\\0'] = {} } } }",
+         "The name \"children\\0\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { r = { type = 'testpkg::AllKinds',"
+         " children = { ['c\\0d'] = { type = 'testpkg::Leaf' } } } } }",
+         "The name \"c\\0d\" holds a NUL byte"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { build(c.table); }), c.error) << c.table;

@@ -98,6 +98,12 @@ TEST_F(ConnectionsTest, TypeErrors) {
         {"{ '/Models/a' }", "stack index -1, expected string, received number"},
         {"{ ['/Models/a/outInt32'] = { 5 } }", "stack index -1, expected string, received number"},
         {"nil", tableError},
+        {"{ ['/Models/b/inInt32\\0x'] = '/Models/a/outInt32' }",
+         "The name \"/Models/b/inInt32\\0x\" holds a NUL byte"},
+        {"{ ['/Models/b/inInt32'] = '/Models/a/outInt32\\0' }",
+         "The name \"/Models/a/outInt32\\0\" holds a NUL byte"},
+        {"{ ['/Models/a/outInt32'] = { '/Models/b/in\\0Int32' } }",
+         "The name \"/Models/b/in\\0Int32\" holds a NUL byte"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { connectWith(c.connections); }), c.error) << c.connections;
