@@ -88,6 +88,25 @@ TEST_F(ComponentsTest, FailuresToCreateAreLoggedAtTheTopLevelOnly) {
     EXPECT_NE(component("/Models/root/children/kept"), nullptr);
 }
 
+TEST_F(ComponentsTest, TheReservedKeysAreNeverContainers) {
+    build(R"({ libraries = { PKG }, components = {
+        r = { type = "testpkg::Reserved", description = { x = { type = "testpkg::Leaf" } } } } })");
+    auto* reserved = dynamic_cast<Smp::IComposite*>(component("/Models/r"));
+    ASSERT_NE(reserved, nullptr);
+    EXPECT_EQ(reserved->GetContainer("type")->GetCount(), 0);
+    EXPECT_EQ(reserved->GetContainer("description")->GetCount(), 0);
+    simulator->Publish();
+    EXPECT_EQ(errorOf([&] { builder->configure(); }), "");
+}
+
+TEST_F(ComponentsTest, AServiceInAContainerBelongsToTheContainerOnly) {
+    build(R"({ libraries = { PKG }, components = {
+        root = { type = "testpkg::AllKinds", others = { svc = { type = "testpkg::Service" } } } } })");
+    EXPECT_NE(component("/Models/root/others/svc"), nullptr);
+    EXPECT_EQ(simulator->GetService("svc"), nullptr);
+    EXPECT_EQ(component("/Services/svc"), nullptr);
+}
+
 TEST_F(ComponentsTest, ContainerKeysAreTheContainersOfTheComponent) {
     build(R"({ libraries = { PKG }, components = {
         root = { type = "testpkg::AllKinds", unknown = 5, int8 = 3,

@@ -86,6 +86,14 @@ TEST_F(ConnectionsTest, FailuresNameThePathsThatLedToNothing) {
     }
 }
 
+// The connection's line is logged before the output field refuses the connection, whose error
+// leaves the hook.
+TEST_F(ConnectionsTest, AFailingConnectionIsLoggedFirst) {
+    EXPECT_EQ(errorOf([&] { connectWith("{ ['/Models/b/float64'] = '/Models/a/outInt32' }"); }),
+              "cannot connect field 'outInt32' to field 'float64': their values differ in shape");
+    EXPECT_EQ(takeLog(), Lines{"4 Connecting field /Models/a/outInt32 to /Models/b/float64"});
+}
+
 TEST_F(ConnectionsTest, TypeErrors) {
     const std::string tableError =
         "stack index -1, expected table, received nil: value is not a table or a userdata that "

@@ -201,6 +201,18 @@ TEST_F(InitialValuesTest, NamesHoldingANulByteAreRefused) {
     EXPECT_EQ(errorOf([&] { builder->configure(); }), "The name \"a\\0\" holds a NUL byte");
 }
 
+using ServiceValuesTest = BuilderFixture;
+
+TEST_F(ServiceValuesTest, AServiceGetsItsInitialValues) {
+    build(
+        "{ libraries = { PKG }, components = { svc = { type = 'testpkg::Service', gain = 4.5 } } "
+        "}");
+    simulator->Publish();
+    builder->configure();
+    EXPECT_EQ(Smp::toString(component("/Services/svc")->GetSimpleValue("gain")), "4.5");
+    EXPECT_EQ(takeLog(), std::vector<std::string>{});
+}
+
 TEST_F(InitialValuesTest, EachRunWritesTheTableAsItIsThen) {
     configureA("int32 = 1");
     EXPECT_EQ(value("/Models/a", "int32"), "1");

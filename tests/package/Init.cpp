@@ -1,8 +1,9 @@
 // The test package's registration: factories of AllKinds, Leaf, Service and Neither, then the
-// two "testpkg::Twin" factories (the first makes nothing, the second a Leaf).
+// two "testpkg::Twin" factories (the first makes nothing, the second a Leaf), then Reserved.
 #include "AllKinds.h"
 #include "Leaf.h"
 #include "Neither.h"
+#include "Reserved.h"
 #include "Service.h"
 #include "TwinFactory.h"
 #include "tarnkit/Package.h"
@@ -36,6 +37,7 @@ struct TwinRegistration {
     }
 };
 const TwinRegistration static_add_Twins(_createFactoryFns);
+const tarnkit::Registration<Reserved> static_add_Reserved(_createFactoryFns);
 
 }  // namespace
 

@@ -6,7 +6,7 @@ local sim = t.simulator(m, {
     a = {type = 'testpkg::AllKinds'},
     b = {type = 'testpkg::AllKinds'},
 }, {connections = {}, schedule = {
-    {name = '/Models/a/step', cycleTime_ms = 1, stopOnEvent = 'SMP_LeaveExecuting'},
+    {name = '/Models/a/step', cycleTime_ms = 1, stopOnEvent = 'SMP_EnterAborting'},
     {name = '/Models/b/step', cycleTime_ms = 1},
 }})
 sim:Publish()
@@ -29,7 +29,7 @@ os.remove(file)
 t.equal(a.int32.Value, 5, 'Restore gives the stored value back')
 
 -- Emit: the event stops a's schedule, before a's step ever ran; b's step runs after it.
-sim:GetEventManager():Emit(sim:GetEventManager():QueryEventId('SMP_LeaveExecuting'), true)
+sim:GetEventManager():Emit(sim:GetEventManager():QueryEventId('SMP_EnterAborting'), true)
 local before = a.int32.Value
 local ran = false
 for _ = 1, 2000 do
@@ -46,6 +46,14 @@ t.check(ran, "b's step ran")
 t.equal(a.int32.Value, before, "the emitted event withdrew a's step")
 
 t.check_error(function() sim:AddService(nil) end, 'Simulator cannot add a null service')
+
+-- A connection that the output field refuses fails the Connect phase with the field's error.
+local wired = t.simulator(m, {c = {type = 'testpkg::AllKinds'}},
+    {connections = {['/Models/c/float64'] = '/Models/c/outInt32'}, schedule = {}})
+wired:Publish()
+wired:Configure()
+t.check_error(function() wired:Connect() end,
+    "cannot connect field 'outInt32' to field 'float64': their values differ in shape")
 
 sim:Exit()
 t.equal(sim.State, 8, 'Exit')
