@@ -384,7 +384,7 @@ Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value)
     return corvanite::lua::anyFromLua(objectAsUInt64 ? Kind::PTK_Int64 : kind, value);
 }
 
-sol::object CreateSimulator(sol::table table, sol::this_state state) {
+sol::object CreateSimulator(sol::lua_table table, sol::this_state state) {
     const SimulatorNames names = readNames(table);
     try {
         Smp::ISimulator* simulator = makeSimulator(state, names);

@@ -41,5 +41,6 @@ void fieldSetValue(Smp::IField* field, sol::object value);
 Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value);
 
 // Loads the kernel library of the table's `lib`, makes a simulator with a LuaBuilder given the
-// table, and returns it; nil (with a line on standard error) when that fails.
-sol::object CreateSimulator(sol::table table, sol::this_state state);
+// table, and returns it; nil (with a line on standard error) when that fails. Only a Lua table
+// passes: a userdata is refused like any other value.
+sol::object CreateSimulator(sol::lua_table table, sol::this_state state);
