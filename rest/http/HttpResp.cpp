@@ -3,6 +3,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <utility>
+
 namespace corvanite {
 namespace rest {
 
@@ -29,9 +31,9 @@ const ErrorKind& errorKind(int code) {
 
 }  // namespace
 
-void HttpResp::Json(const std::string& document) {
+void HttpResp::Json(std::string document) {
     contentType_ = "application/json";
-    body_ = document;
+    body_ = std::move(document);
 }
 
 void HttpResp::String(const std::string& text) {
