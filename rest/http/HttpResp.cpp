@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "Utf8.h"
+
 namespace corvanite {
 namespace rest {
 
@@ -42,7 +44,8 @@ void HttpResp::String(const std::string& text) {
 
 void HttpResp::Error(int code, const std::string& message) {
     const ErrorKind& kind = errorKind(code);
-    const std::string text = std::string(kind.reason) + " : " + message;
+    // The message may echo request bytes: the document stays valid UTF-8.
+    const std::string text = std::string(kind.reason) + " : " + validUtf8(message);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();
