@@ -37,7 +37,7 @@ TEST_F(PackageTest, LoadingInitialisesAndDestructionFinalises) {
     EXPECT_EQ(count("testpkg_initialiseCount"), initialised + 1);
     const std::vector<std::string> types = {
         "testpkg::AllKinds", "testpkg::Leaf", "testpkg::Service", "testpkg::Neither",
-        "testpkg::Twin",     "testpkg::Twin", "testpkg::Reserved"};
+        "testpkg::Reserved", "testpkg::Twin", "testpkg::Twin"};
     const auto* factories = simulator->GetFactories();
     ASSERT_EQ(factories->size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
