@@ -47,6 +47,11 @@ void key(Writer& out, const char* name) {
     out.Key(name);
 }
 
+void textMember(Writer& out, const char* name, const std::string& value) {
+    key(out, name);
+    text(out, value);
+}
+
 }  // namespace
 
 PlainDocument::PlainDocument(const std::string& json) {
@@ -133,19 +138,15 @@ std::string PlainDocument::write() const {
         out.StartObject();
         key(out, "id");
         number(out, kind.id);
-        key(out, "name");
-        text(out, kind.name);
+        textMember(out, "name", kind.name);
         out.EndObject();
     };
     std::function<void(const std::vector<Container>&)> writeContainers;
     const auto writeComponent = [&](const Component& component) {
         out.StartObject();
-        key(out, "name");
-        text(out, component.name);
-        key(out, "description");
-        text(out, component.description);
-        key(out, "uuid");
-        text(out, component.uuid);
+        textMember(out, "name", component.name);
+        textMember(out, "description", component.description);
+        textMember(out, "uuid", component.uuid);
         key(out, "state");
         writeKind(component.state);
         if (!component.fields.empty()) {
@@ -153,10 +154,8 @@ std::string PlainDocument::write() const {
             out.StartArray();
             for (const Field& field : component.fields) {
                 out.StartObject();
-                key(out, "name");
-                text(out, field.name);
-                key(out, "description");
-                text(out, field.description);
+                textMember(out, "name", field.name);
+                textMember(out, "description", field.description);
                 key(out, "viewKind");
                 number(out, field.viewKind);
                 key(out, "isState");
@@ -167,8 +166,7 @@ std::string PlainDocument::write() const {
                 out.Bool(field.isOutput);
                 key(out, "type");
                 out.StartObject();
-                key(out, "uuid");
-                text(out, field.typeUuid);
+                textMember(out, "uuid", field.typeUuid);
                 key(out, "primitive");
                 writeKind(field.primitive);
                 out.EndObject();
@@ -191,10 +189,8 @@ std::string PlainDocument::write() const {
             out.StartArray();
             for (const auto& entryPoint : component.entryPoints) {
                 out.StartObject();
-                key(out, "name");
-                text(out, entryPoint.first);
-                key(out, "description");
-                text(out, entryPoint.second);
+                textMember(out, "name", entryPoint.first);
+                textMember(out, "description", entryPoint.second);
                 out.EndObject();
             }
             out.EndArray();
@@ -214,10 +210,8 @@ std::string PlainDocument::write() const {
         }
     };
     out.StartObject();
-    key(out, "name");
-    text(out, name_);
-    key(out, "description");
-    text(out, description_);
+    textMember(out, "name", name_);
+    textMember(out, "description", description_);
     key(out, "state");
     writeKind(state_);
     writeContainers(containers_);
