@@ -3,13 +3,13 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "AccessWaiter.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "EntryPointRunner.h"
@@ -414,17 +414,9 @@ bool Simulator::Withdraw(std::uint64_t ticket) {
 }
 
 void Simulator::Access(const Work& work) {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> ran = done->get_future();
-    Submit([&work, done] {
-        try {
-            work();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    });
-    ran.get();
+    auto waiter = std::make_shared<AccessWaiter>();
+    Submit(AccessWaiter::wrap(work, waiter));
+    waiter->wait();
 }
 
 void Simulator::runOutsideWork() {
