@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "EntryPointRunner.h"
+#include "Smp/Services/InvalidEventTime.h"
+#include "TimeArithmetic.h"
 
 namespace corvanite {
 namespace kern {
@@ -17,6 +19,10 @@ namespace kern {
 namespace {
 
 using EventId = Smp::Services::EventId;
+
+// The longest single wait for a timed event: a far-future event is waited for in steps, as the
+// steady clock cannot add any duration to its present.
+constexpr std::chrono::hours longestWait{1};
 
 [[noreturn]] void throwUnknownEvent(EventId id) {
     throw std::invalid_argument("the scheduler holds no event " + std::to_string(id));
@@ -33,7 +39,7 @@ Scheduler::~Scheduler() {
 }
 
 EventId Scheduler::AddImmediateEvent(const Smp::IEntryPoint* entryPoint) {
-    return add(entryPoint, clock.GetSimulationTime(), 0, 0, true);
+    return add(entryPoint, clock.GetSimulationTime(), 0, 0, 0, true);
 }
 
 EventId Scheduler::AddSimulationTimeEvent(const Smp::IEntryPoint* entryPoint,
@@ -43,18 +49,24 @@ EventId Scheduler::AddSimulationTimeEvent(const Smp::IEntryPoint* entryPoint,
         throw std::invalid_argument("cannot schedule with cycle time " + std::to_string(cycleTime) +
                                     " and repeat " + std::to_string(repeat));
     }
-    return add(entryPoint, simulationTime, cycleTime, repeat, false);
+    // The time is a delay from now.
+    const Smp::Duration now = clock.GetSimulationTime();
+    Smp::Duration time = 0;
+    if (!TimeArithmetic::add(now, simulationTime, time)) {
+        throw Smp::Services::InvalidEventTime(now, simulationTime);
+    }
+    return add(entryPoint, time, simulationTime, cycleTime, repeat, false);
 }
 
-EventId Scheduler::add(const Smp::IEntryPoint* entryPoint, Smp::Duration time, Smp::Duration period,
-                       Smp::Int64 repeat, bool immediate) {
+EventId Scheduler::add(const Smp::IEntryPoint* entryPoint, Smp::Duration time, Smp::Duration offset,
+                       Smp::Duration period, Smp::Int64 repeat, bool immediate) {
     if (entryPoint == nullptr) {
         throw std::invalid_argument("cannot schedule a null entry point");
     }
     Lock lock(mutex);
     const EventId id = nextId++;
     Entry entry{std::make_unique<Schedule>(id, entryPoint, time, period, repeat),
-                immediate ? 0 : time,
+                offset,
                 immediate,
                 nextOrder++,
                 std::this_thread::get_id(),
@@ -172,7 +184,8 @@ void Scheduler::loop() {
         }
         if (next == entries.end()) {
             if (delay > 0) {
-                changed.wait_for(lock, std::chrono::nanoseconds(delay));
+                changed.wait_for(lock, std::min<std::chrono::nanoseconds>(
+                                           std::chrono::nanoseconds(delay), longestWait));
             } else {
                 changed.wait(lock);
             }
@@ -216,9 +229,12 @@ Scheduler::Entries::iterator Scheduler::nextTimed(bool& wait, Smp::Duration& del
     if (earliest == entries.end()) {
         return earliest;
     }
-    const Smp::Duration remaining = earliest->second.record->time - clock.GetSimulationTime();
-    wait = earliest->second.holder != std::thread::id() || remaining > 0;
-    delay = earliest->second.holder != std::thread::id() ? -1 : remaining;
+    const Smp::Duration time = earliest->second.record->time;
+    const Smp::Duration now = clock.GetSimulationTime();
+    const bool held = earliest->second.holder != std::thread::id();
+    wait = held || time > now;
+    // Simulation time never goes below 0, so the remaining time is in range.
+    delay = held || time <= now ? -1 : time - now;
     return wait ? entries.end() : earliest;
 }
 
@@ -256,8 +272,13 @@ void Scheduler::finish(EventId id) {
         return;
     }
     Schedule& record = *entry->second.record;
-    // A cyclic event with no cycle time runs once: it would otherwise never let time pass.
-    const bool last = entry->second.immediate || record.repeat == 0 || record.period == 0;
+    // A cyclic event with no cycle time runs once: it would otherwise never let time pass. One
+    // that fell behind skips the cycles it missed, so that it never comes before other events
+    // due meanwhile; one whose next time leaves the range of time ends.
+    Smp::Duration next = 0;
+    const bool last =
+        entry->second.immediate || record.repeat == 0 || record.period == 0 ||
+        !TimeArithmetic::nextCycle(record.time, record.period, clock.GetSimulationTime(), next);
     lock.unlock();
     notifyCompleted(id);
     lock.lock();
@@ -267,7 +288,7 @@ void Scheduler::finish(EventId id) {
         lock.unlock();
         return;  // the record goes with the node
     }
-    record.time += record.period;
+    record.time = next;
     if (record.repeat > 0) {
         --record.repeat;
     }
@@ -369,7 +390,8 @@ void Scheduler::eventEmitted(EventId event) {
         try {
             change(id, [this, event](Entry& entry) {
                 if (entry.record->sortFlag && entry.record->startOnEventId == event) {
-                    entry.record->time = clock.GetSimulationTime() + entry.offset;
+                    entry.record->time =
+                        TimeArithmetic::addHeld(clock.GetSimulationTime(), entry.offset);
                     entry.record->sortFlag = false;
                     entry.order = nextOrder++;
                 }

@@ -43,6 +43,8 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     ~Scheduler() override;
 
     Smp::Services::EventId AddImmediateEvent(const Smp::IEntryPoint* entryPoint) override;
+    // First due `simulationTime` after the current simulation time (a negative delay: due at
+    // once); Smp::Services::InvalidEventTime when that sum leaves the range of Duration.
     Smp::Services::EventId AddSimulationTimeEvent(const Smp::IEntryPoint* entryPoint,
                                                   Smp::Duration simulationTime,
                                                   Smp::Duration cycleTime,
@@ -76,7 +78,7 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
   private:
     struct Entry {
         std::unique_ptr<Schedule> record;
-        Smp::Duration offset;  // the simulation time given when the event was added
+        Smp::Duration offset;  // the delay given when the event was added
         bool immediate;
         std::uint64_t order;     // scheduling order among records due at the same moment
         std::thread::id holder;  // the thread working on the record outside the lock
@@ -86,7 +88,8 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     using Lock = std::unique_lock<std::mutex>;
 
     Smp::Services::EventId add(const Smp::IEntryPoint* entryPoint, Smp::Duration time,
-                               Smp::Duration period, Smp::Int64 repeat, bool immediate);
+                               Smp::Duration offset, Smp::Duration period, Smp::Int64 repeat,
+                               bool immediate);
     void loop();
     // Stops executing events and runs the `stopped` hook; called with the lock held.
     void stopForHold(Lock& lock);

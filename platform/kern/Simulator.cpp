@@ -2,14 +2,12 @@
 
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <future>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "AccessWaiter.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "EntryPointRunner.h"
@@ -22,6 +20,8 @@
 #include "Resolver.h"
 #include "Scheduler.h"
 #include "SimulatorContainer.h"
+#include "StateFile.h"
+#include "TextField.h"
 #include "TimeKeeper.h"
 #include "corvanite/kern/IInterruptible.h"
 
@@ -39,21 +39,8 @@ using KernelScheduler = Scheduler;
 using KernelScheduler = ExtendedScheduler;
 #endif
 
-std::vector<char> readFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("Cannot read the state file " + fileName);
-    }
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& fileName, const std::vector<char>& bytes) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("Cannot write the state file " + fileName);
-    }
-}
+// The longest text that a state file may give one text field.
+constexpr std::uint64_t stateTextLimit = 16u << 20;
 
 std::string textOf(Smp::String8 text) {
     return text != nullptr ? text : "";
@@ -245,7 +232,7 @@ void Simulator::Store(Smp::String8 filename) {
                 [this, &fileName] {
                     ByteWriter writer(fileName);
                     storeFields(&writer);
-                    writeFile(fileName, writer.bytes());
+                    StateFile::write(fileName, writer.bytes());
                 });
 }
 
@@ -255,9 +242,10 @@ void Simulator::Restore(Smp::String8 filename) {
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Restoring, Events::SMP_EnterRestoringId, Events::SMP_LeaveRestoringId,
                 [this, &fileName] {
-                    const std::vector<char> bytes = readFile(fileName);
                     ByteWriter before;
                     storeFields(&before);
+                    const std::vector<char> bytes =
+                        StateFile::read(fileName, stateLimit(before.bytes().size()));
                     ByteReader reader(bytes, fileName);
                     try {
                         restoreFields(&reader);
@@ -414,17 +402,9 @@ bool Simulator::Withdraw(std::uint64_t ticket) {
 }
 
 void Simulator::Access(const Work& work) {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> ran = done->get_future();
-    Submit([&work, done] {
-        try {
-            work();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    });
-    ran.get();
+    auto waiter = std::make_shared<AccessWaiter>();
+    Submit(AccessWaiter::wrap(work, waiter));
+    waiter->wait();
 }
 
 void Simulator::runOutsideWork() {
@@ -512,6 +492,16 @@ void Simulator::restoreFields(Smp::IStorageReader* reader) const {
             field->Restore(reader);
         }
     });
+}
+
+std::uint64_t Simulator::stateLimit(std::uint64_t imageSize) const {
+    std::uint64_t texts = 0;
+    forEachComponent([&texts](Smp::IComponent* component) {
+        for (Smp::IField* field : *component->GetFields()) {
+            texts += dynamic_cast<TextField*>(field) != nullptr ? 1 : 0;
+        }
+    });
+    return imageSize + texts * stateTextLimit;
 }
 
 void Simulator::runInitEntryPoints() const {

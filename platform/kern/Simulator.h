@@ -110,6 +110,9 @@ class Simulator : public tarnkit::Object,
 
     void storeFields(Smp::IStorageWriter* writer) const;
     void restoreFields(Smp::IStorageReader* reader) const;
+    // The most bytes a state file may hold for the simulation whose image is `imageSize` bytes
+    // now: the image with every text field at its longest.
+    std::uint64_t stateLimit(std::uint64_t imageSize) const;
     void runInitEntryPoints() const;
 
     std::atomic<Smp::SimulatorStateKind> state;

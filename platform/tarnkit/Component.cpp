@@ -74,13 +74,14 @@ void Component::Disconnect() {
 }
 
 Smp::IField* Component::GetField(Smp::String8 fullName) const {
-    return publication != nullptr && fullName != nullptr ? publication->GetField(fullName)
-                                                         : nullptr;
+    Smp::IPublication* receiver = publication.load();
+    return receiver != nullptr && fullName != nullptr ? receiver->GetField(fullName) : nullptr;
 }
 
 const Smp::FieldCollection* Component::GetFields() const {
     static const Collection<Smp::IField> none;
-    return publication != nullptr ? publication->GetFields() : &none;
+    Smp::IPublication* receiver = publication.load();
+    return receiver != nullptr ? receiver->GetFields() : &none;
 }
 
 Smp::Uuid Component::GetUuid() const {

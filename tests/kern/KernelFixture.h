@@ -55,7 +55,7 @@ class KernelFixture : public ::testing::Test {
     // Runs until the predicate holds (checked every millisecond, at most 10 s), then holds.
     bool runUntil(const std::function<bool()>& predicate);
     static bool waitFor(const std::function<bool()>& predicate);
-    // Runs until the scheduler has executed a marker event at the simulation time, then
+    // Runs until the scheduler has executed a marker event `time` after now, then
     // holds; every event due before it has run. Throws when the marker is not reached.
     void runThrough(Smp::Duration time);
 

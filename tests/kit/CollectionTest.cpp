@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarnkit/Collection.h"
@@ -124,6 +127,33 @@ TEST(OwnedCollection, DeletesOnlyNonNullElements) {
         }
         EXPECT_EQ(deletions, expected) << layout.size() << " elements";
     }
+}
+
+TEST(Collection, GrowsWhileOtherThreadsRead) {
+    // As a component publishing late while a server walks its fields.
+    constexpr int count = 2000;
+    std::vector<std::unique_ptr<Item>> owned;
+    for (int i = 0; i < count; ++i) {
+        owned.push_back(std::make_unique<Item>(("i" + std::to_string(i)).c_str(), nullptr));
+    }
+    tarnkit::Collection<Smp::IObject> items;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            for (Smp::IObject* item : items) {
+                EXPECT_NE(item, nullptr);
+            }
+            items.at("i1999");
+            items.at(items.size() / 2);
+        }
+    });
+    for (int i = 0; i < count; ++i) {
+        items.append(owned[i].get());
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(items.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(items.at("i1999"), owned.back().get());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Smp/ICollection.h"
@@ -8,10 +9,12 @@
 namespace tarnkit {
 
 // An SMP collection over a vector of element pointers, in the order the owner appended them.
-// Null elements are allowed; the name look-up skips them. The elements are not owned.
+// Null elements are allowed; the name look-up skips them. The elements are not owned. Any thread
+// may read while the owner appends or removes (a component publishing late while a server walks
+// the tree); an iteration sees the elements there were when it began, or null past a removal.
 template <typename T>
 class Collection : public Smp::ICollection<T> {
-public:
+  public:
     using const_iterator = typename Smp::ICollection<T>::const_iterator;
 
     Collection() = default;
@@ -23,6 +26,7 @@ public:
         if (name == nullptr) {
             return nullptr;  // no element has a null name
         }
+        std::lock_guard<std::mutex> lock(mutex);
         for (T* element : elements) {
             if (element != nullptr && std::strcmp(element->GetName(), name) == 0) {
                 return element;
@@ -31,17 +35,25 @@ public:
         return nullptr;
     }
     T* at(std::size_t index) const override {
+        std::lock_guard<std::mutex> lock(mutex);
         return index < elements.size() ? elements[index] : nullptr;
     }
-    std::size_t size() const override { return elements.size(); }
-    bool empty() const override { return elements.empty(); }
+    std::size_t size() const override {
+        std::lock_guard<std::mutex> lock(mutex);
+        return elements.size();
+    }
+    bool empty() const override { return size() == 0; }
     const_iterator begin() const override { return const_iterator(this, 0); }
-    const_iterator end() const override { return const_iterator(this, elements.size()); }
+    const_iterator end() const override { return const_iterator(this, size()); }
 
     // For the owner only: appends an element at the end.
-    void append(T* element) { elements.push_back(element); }
+    void append(T* element) {
+        std::lock_guard<std::mutex> lock(mutex);
+        elements.push_back(element);
+    }
     // For the owner only: takes the first occurrence of an element out; false when absent.
     bool remove(const T* element) {
+        std::lock_guard<std::mutex> lock(mutex);
         const auto found = std::find(elements.begin(), elements.end(), element);
         if (found == elements.end()) {
             return false;
@@ -50,14 +62,16 @@ public:
         return true;
     }
 
-protected:
+  protected:
+    // Guards elements; held only for the look-up itself.
+    mutable std::mutex mutex;
     std::vector<T*> elements;
 };
 
 // The same collection, owning its elements: they are deleted with it, in order.
 template <typename T>
 class OwnedCollection : public Collection<T> {
-public:
+  public:
     OwnedCollection() = default;
     ~OwnedCollection() override {
         for (T* element : this->elements) {

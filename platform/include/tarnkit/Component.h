@@ -21,7 +21,7 @@ namespace tarnkit {
 // Configured; Disconnect runs `disconnect` from Connected. A call in another state throws
 // std::logic_error.
 class Component : public Object, public virtual Smp::IComponent {
-public:
+  public:
     Component(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
     ~Component() override;
 
@@ -59,14 +59,14 @@ public:
     virtual void connect();
     virtual void disconnect();
 
-protected:
+  protected:
     // The simulator given to Connect; null before it.
     Smp::ISimulator* getSimulator() const;
     // The logger and link registry given to Configure; null before it.
     Smp::Services::ILogger* getLogger() const;
     Smp::Services::ILinkRegistry* getLinkRegistry() const;
 
-private:
+  private:
     // Throws std::logic_error naming the operation unless the state is one of the two.
     void requireState(const char* operation, Smp::ComponentStateKind first,
                       Smp::ComponentStateKind second) const;
@@ -77,7 +77,7 @@ private:
     Smp::IContainer* childContainer(Smp::String8 containerName) const;
 
     std::atomic<Smp::ComponentStateKind> state;
-    Smp::IPublication* publication = nullptr;
+    std::atomic<Smp::IPublication*> publication{nullptr};  // set once, read by any thread
     Smp::Services::ILogger* logger = nullptr;
     Smp::Services::ILinkRegistry* linkRegistry = nullptr;
     Smp::ISimulator* simulator = nullptr;

@@ -1,0 +1,18 @@
+#include "Smp/Services/InvalidEventTime.h"
+
+#include <string>
+
+namespace Smp {
+namespace Services {
+
+InvalidEventTime::InvalidEventTime(Duration currentTime, Duration delay)
+    : std::invalid_argument("cannot schedule at simulation time " + std::to_string(currentTime) +
+                            " ns plus " + std::to_string(delay) +
+                            " ns: the time leaves the range of a Duration"),
+      currentTime(currentTime),
+      delay(delay) {}
+
+InvalidEventTime::~InvalidEventTime() = default;
+
+}  // namespace Services
+}  // namespace Smp

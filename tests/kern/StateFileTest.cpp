@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "KernelFixture.h"
+#include "Smp/ISimpleField.h"
+
+namespace kerntest {
+namespace {
+
+// A simulation with a text field, and a scratch directory for its state files.
+class StateFileTest : public KernelFixture {
+  protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        loadPackage();
+        addModel("testpkg::AllKinds", "m1");
+        simulator->Connect();
+        char pattern[] = "/tmp/kern_state_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory = pattern;
+    }
+    void TearDown() override {
+        KernelFixture::TearDown();
+        std::string command = "rm -rf " + directory;
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    void setText(const std::string& text) {
+        dynamic_cast<Smp::ISimpleField*>(field("/Models/m1/string8"))
+            ->SetValue(Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8, text.c_str()));
+    }
+    std::string text() const { return value("/Models/m1/string8").value.string8Value; }
+    static std::vector<char> bytesOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    }
+    // The message of the Restore's failure, "" when it succeeds.
+    std::string restoreFailure(const std::string& path) {
+        try {
+            simulator->Restore(path.c_str());
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    std::string directory;
+};
+
+TEST_F(StateFileTest, AFailedStoreLeavesTheOldFileWhole) {
+    const std::string file = directory + "/state.bin";
+    setText("old");
+    simulator->Store(file.c_str());
+    const std::vector<char> old = bytesOf(file);
+    // The file system refuses a file longer than the old one: the new state cannot be written.
+    setText(std::string(4096, 'n'));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = old.size() + 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(simulator->Store(file.c_str()), std::runtime_error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(bytesOf(file), old);
+    EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    // Nothing is left behind in the directory but the state file.
+    EXPECT_EQ(std::system(("test $(ls -A " + directory + " | wc -l) -eq 1").c_str()), 0);
+    simulator->Store(file.c_str());
+    setText("other");
+    simulator->Restore(file.c_str());
+    EXPECT_EQ(text(), std::string(4096, 'n'));
+}
+
+TEST_F(StateFileTest, RestoreReadsOnlyRegularFiles) {
+    const std::string file = directory + "/state.bin";
+    setText("kept");
+    simulator->Store(file.c_str());
+    const std::string link = directory + "/link";
+    const std::string fifo = directory + "/fifo";
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setText("current");
+    for (const std::string& path : {link, fifo, directory, std::string("/dev/zero")}) {
+        // A FIFO without a writer would block a reading open for ever.
+        EXPECT_NE(restoreFailure(path), "") << path;
+        EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby) << path;
+        EXPECT_EQ(text(), "current") << path;
+    }
+    EXPECT_EQ(restoreFailure(file), "");
+    EXPECT_EQ(text(), "kept");
+}
+
+TEST_F(StateFileTest, RestoreRefusesMoreThanTheStateCanHoldUnread) {
+    const std::string file = directory + "/huge.bin";
+    { std::ofstream out(file, std::ios::binary); }
+    ASSERT_EQ(truncate(file.c_str(), 1L << 40), 0);  // sparse: 1 TiB on no disk
+    const std::string failure = restoreFailure(file);
+    EXPECT_NE(failure.find("larger than the simulation's state can hold"), std::string::npos)
+        << failure;
+    EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+}
+
+}  // namespace
+}  // namespace kerntest
