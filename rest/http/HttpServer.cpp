@@ -52,7 +52,7 @@ void HttpServer::stop() {
     HttpListener* closing = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (listener_ && listener_->isHandlerThread()) {
+        if (listener_ && listener_->isIoThread()) {
             throw std::logic_error("the HTTP server cannot be stopped from one of its handlers");
         }
     }

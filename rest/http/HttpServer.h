@@ -11,8 +11,10 @@ namespace rest {
 
 class HttpListener;
 
-// A small HTTP/1.1 server: an acceptor and connections on I/O threads, route handlers on a
-// bounded pool of handler threads apart from them. At most 2000 connections, idle
+// A small HTTP/1.1 server: an acceptor and connections spread over a few I/O threads, each
+// with an I/O context of its own; route handlers run on the I/O thread that read the request
+// and must never wait (work that may wait goes elsewhere and completes through
+// HttpResp::defer). At most 2000 connections, idle
 // connections closed after 60 s, 10 s to send a response; keep-alive and pipelined requests
 // answered in order. A request under no route gets 404; a body above the limit gets 413;
 // malformed HTTP gets 400 and the connection is closed.
@@ -35,7 +37,8 @@ class HttpServer {
     // The bound port; 0 when not started.
     unsigned short port() const;
     bool started() const;
-    // Closes the acceptor and every connection and returns when no handler runs any more.
+    // Closes the acceptor and every connection and returns when no handler runs any more
+    // (deferred replies not yet completed are dropped with their connections).
     // Idempotent; the server may be started again afterwards. A handler cannot wait for
     // itself: called from one, it throws std::logic_error and the server runs on.
     void stop();

@@ -1,6 +1,5 @@
 #include "HttpSession.h"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/string.hpp>
@@ -50,23 +49,24 @@ HttpReq toRequest(http::request<http::string_body>& message) {
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener)
+HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread)
     : stream_(std::move(socket)),
       listener_(listener),
+      thread_(thread),
       continue_(http::status::continue_, 11),
       deadline_(stream_.get_executor()) {}
 
-HttpSession::~HttpSession() {
-    listener_.remove(this);
-}
-
 void HttpSession::run() {
-    asio::dispatch(stream_.get_executor(),
-                   beast::bind_front_handler(&HttpSession::do_read_header, shared_from_this()));
+    listener_.add(thread_, this);
+    // Started after the server began closing: the closing missed it.
+    if (listener_.closing()) return close();
+    do_read_header();
 }
 
 void HttpSession::close() {
+    if (closed_) return;
     closed_ = true;
+    listener_.remove(thread_, this);
     deadline_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -111,7 +111,7 @@ void HttpSession::on_read_body(beast::error_code ec, std::size_t) {
     do_handle();
 }
 
-// The route runs on a handler thread; the connection goes on on its strand when it returns.
+// The route runs here, on the connection's I/O thread.
 void HttpSession::do_handle() {
     stream_.expires_never();
     auto& message = parser_->get();
@@ -120,58 +120,49 @@ void HttpSession::do_handle() {
     head_ = message.method() == http::verb::head;
     reply_ = HttpResp();
     reply_.set_responder(this);
-    handled_ = false;
     pending_.reset();
-    early_.reset();
-    auto self = shared_from_this();
-    listener_.post([self, request = toRequest(message)]() mutable {
-        HttpReplies::answer(self->listener_.router(), request, self->reply_);
-        asio::post(self->stream_.get_executor(), [self] { self->on_handled(); });
-    });
-    // When the server closes, the job is dropped and the connection ends with it.
+    HttpReq request = toRequest(message);
+    HttpReplies::answer(listener_.router(), request, reply_);
+    after_handler();
 }
 
 HttpCompletion HttpSession::defer(HttpResp&, std::chrono::steady_clock::duration timeout,
                                   HttpFill onTimeout) {
-    pending_ = std::make_shared<HttpPendingReply>(weak_from_this(), listener_.gate());
+    pending_ = std::make_shared<HttpPendingReply>(weak_from_this(), listener_.gate(thread_));
     timeout_ = timeout;
     onTimeout_ = std::move(onTimeout);
     return HttpCompletion(pending_);
 }
 
-void HttpSession::post_completion(const HttpPendingReply* pending, HttpFill fill) {
-    asio::post(stream_.get_executor(),
-               [self = shared_from_this(), pending, fill = std::move(fill)]() mutable {
-                   self->on_completed(pending, std::move(fill));
-               });
+// The caller's reference moves into the job, so the connection is never released on the
+// caller's thread.
+void HttpSession::post_completion(std::shared_ptr<HttpSession> session,
+                                  const HttpPendingReply* pending, HttpFill fill) {
+    auto executor = session->stream_.get_executor();
+    asio::post(executor, [session = std::move(session), pending, fill = std::move(fill)] {
+        session->on_completed(pending, fill);
+    });
 }
 
-void HttpSession::on_handled() {
-    if (closed_) return;
-    handled_ = true;
+void HttpSession::after_handler() {
     if (!reply_.deferred()) {
         // A handler that threw after deferring: its completion no longer counts.
         if (pending_) pending_->settle();
         return send();
     }
-    if (early_) return finish(*early_);
     deadline_.expires_after(timeout_);
     deadline_.async_wait(beast::bind_front_handler(&HttpSession::on_deadline, shared_from_this()));
 }
 
-void HttpSession::on_completed(const HttpPendingReply* pending, HttpFill fill) {
+void HttpSession::on_completed(const HttpPendingReply* pending, const HttpFill& fill) {
     if (closed_ || pending != pending_.get()) return;
-    if (!handled_) {
-        early_ = std::move(fill);
-        return;
-    }
     deadline_.cancel();
     finish(fill);
 }
 
 void HttpSession::on_deadline(beast::error_code ec) {
     if (ec == asio::error::operation_aborted || closed_) return;
-    // A completion that settled first is on its way to this strand.
+    // A completion that settled first is on its way to this thread.
     if (!pending_->settle()) return;
     finish(onTimeout_);
 }
@@ -183,7 +174,6 @@ void HttpSession::finish(const HttpFill& fill) {
 
 void HttpSession::send() {
     onTimeout_ = nullptr;
-    early_.reset();
     do_write(HttpReplies::message(reply_, version_, keepAlive_, head_));
 }
 

@@ -71,6 +71,13 @@ class Client {
         return receive();
     }
 
+    // Reads and drops what comes until the connection ends.
+    void readToEnd() {
+        boost::system::error_code ec;
+        char bytes[256];
+        while (!ec) socket_.read_some(asio::buffer(bytes), ec);
+    }
+
     // True when the server has closed the connection (after whatever it still sends).
     bool closedByServer() {
         boost::system::error_code ec;
@@ -394,6 +401,14 @@ class Gate {
     bool released_ = false;
 };
 
+// A client on a connection that the next I/O thread runs (connections go round the threads),
+// so it is served while a handler blocks the thread of the connection before it.
+std::unique_ptr<Client> servedElsewhere(const HttpServer& server) {
+    auto witness = std::make_unique<Client>(server.port());
+    EXPECT_EQ(witness->request("GET", "/echo/w").body(), "GET w  ");
+    return witness;
+}
+
 TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
     Gate gate;
     std::atomic<bool> handlerDone{false};
@@ -402,10 +417,12 @@ TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
         gate.enterAndWait();
         handlerDone = true;
     });
+    server.GET("/echo/*", echo);
     server.start(AF_INET, "127.0.0.1", 0);
     Client client(server.port());
     client.send(Client::requestText("GET", "/block", ""));
     gate.waitEntered();
+    const auto witness = servedElsewhere(server);
 
     std::atomic<bool> stopped{false};
     bool doneWhenStopped = false;
@@ -414,13 +431,15 @@ TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
         doneWhenStopped = handlerDone;
         stopped = true;
     });
-    // The connection closes while the handler still runs; stop() has not returned.
-    EXPECT_TRUE(client.closedByServer());
+    // Connections of the other threads close while the handler still runs; stop() has not
+    // returned.
+    EXPECT_TRUE(witness->closedByServer());
     EXPECT_FALSE(stopped.load());
     gate.release();
     stopper.join();
     EXPECT_TRUE(doneWhenStopped);
     EXPECT_FALSE(server.started());
+    client.readToEnd();  // the handler's connection is closed too
 }
 
 // While stop() waits for a handler, the handler may still use the server: questions are
@@ -444,12 +463,14 @@ TEST(HttpServerStopTest, HandlerMayUseTheServerWhileStopWaits) {
             }
         }
     });
+    server.GET("/echo/*", echo);
     server.start(AF_INET, "127.0.0.1", 0);
     Client client(server.port());
     client.send(Client::requestText("GET", "/ask", ""));
     gate.waitEntered();
+    const auto witness = servedElsewhere(server);
     std::thread stopper([&] { server.stop(); });
-    EXPECT_TRUE(client.closedByServer());
+    EXPECT_TRUE(witness->closedByServer());  // stop() has begun
     gate.release();
     stopper.join();
     EXPECT_FALSE(sawStarted.load());
