@@ -2,10 +2,12 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <stdexcept>
 
+#include "HttpDescriptorLimit.h"
 #include "HttpSession.h"
 
 namespace corvanite {
@@ -35,14 +37,17 @@ std::vector<std::unique_ptr<IoThread>> makeIoThreads(std::size_t count) {
 
 }  // namespace
 
-HttpListener::HttpListener(const HttpRouter& router, std::size_t bodyLimit, int family,
+HttpListener::HttpListener(const HttpRouter& router, const HttpSettings& settings, int family,
                            const std::string& host, unsigned short port)
     : router_(router),
-      bodyLimit_(bodyLimit),
+      settings_(settings),
+      budget_(settings.bodyBudget),
       io_(makeIoThreads<IoThread>(IoThreads)),
       acceptor_(accepting_.context),
       pause_(accepting_.context) {
     bind(family, host, port);
+    HttpDescriptorLimit::raise();
+    cap_ = std::min(MaxConnections, HttpDescriptorLimit::room(DescriptorReserve));
     do_accept();
     for (auto& io : io_) io->thread = std::thread([this, &io = *io] { runIo(io); });
     accepting_.thread = std::thread([this] { runIo(accepting_); });
@@ -88,6 +93,15 @@ void HttpListener::bind(int family, const std::string& host, unsigned short port
                              ": " + reason);
 }
 
+void HttpListener::report(const std::string& line) const {
+    if (!settings_.log) return;
+    try {
+        settings_.log(line);
+    } catch (...) {
+        // A log that fails loses the line, not the connection.
+    }
+}
+
 void HttpListener::add(std::size_t thread, HttpSession* session) {
     io_[thread]->sessions.insert(session);
 }
@@ -108,9 +122,14 @@ void HttpListener::do_accept() {
 void HttpListener::on_accept(boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || closing_) return;  // the acceptor closes
     // Out of descriptors, say: accepting again at once would only fail again.
-    if (ec) return do_pause();
-    // A connection beyond the limit is closed at once, with its socket.
-    if (open_ < MaxConnections) {
+    if (ec) {
+        report("HTTP accept failed: " + ec.message());
+        return do_pause();
+    }
+    if (open_ >= cap_) {
+        // Closed at once, with its socket.
+        report("HTTP connection refused: " + std::to_string(cap_) + " connections open");
+    } else {
         ++open_;
         auto session = std::make_shared<HttpSession>(std::move(socket), *this, next_);
         asio::post(io_[next_]->context, [session] { session->run(); });

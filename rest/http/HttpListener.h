@@ -11,8 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "HttpBodyBudget.h"
 #include "HttpIoGate.h"
 #include "HttpRouter.h"
+#include "HttpSettings.h"
 
 namespace corvanite {
 namespace rest {
@@ -22,16 +24,21 @@ class HttpSession;
 // A running server: the bound acceptor on a thread of its own, and the I/O threads. Each I/O
 // thread has an I/O context of its own and runs the connections given to it, route handlers
 // included, so connections of different threads share no lock, and a handler never holds up
-// the acceptor. Construction binds and starts; destruction closes the
-// acceptor and every connection and returns once no handler runs.
+// the acceptor. Construction binds and starts; destruction closes the acceptor and every
+// connection and returns once no handler runs.
+//
+// Connections are capped at MaxConnections and below what the process's descriptors allow
+// (the soft limit is raised to the hard one first); one beyond the cap is closed at once.
 class HttpListener {
   public:
     static constexpr std::size_t MaxConnections = 2000;
     static constexpr std::size_t IoThreads = 4;
     static constexpr int PauseMilliseconds = 100;  // after a failed accept
+    // Descriptors left to the rest of the process when the connections are capped.
+    static constexpr std::size_t DescriptorReserve = 64;
 
     // Throws std::runtime_error with the reason when it cannot listen.
-    HttpListener(const HttpRouter& router, std::size_t bodyLimit, int family,
+    HttpListener(const HttpRouter& router, const HttpSettings& settings, int family,
                  const std::string& host, unsigned short port);
     ~HttpListener();
     HttpListener(const HttpListener&) = delete;
@@ -39,7 +46,10 @@ class HttpListener {
 
     unsigned short port() const { return port_; }
     const HttpRouter& router() const { return router_; }
-    std::size_t bodyLimit() const { return bodyLimit_; }
+    std::size_t bodyLimit() const { return settings_.bodyLimit; }
+    HttpBodyBudget& bodyBudget() { return budget_; }
+    // The one way out for reports of failed I/O: to the log, if there is one.
+    void report(const std::string& line) const;
     // Whether the calling thread is one of this server's I/O threads.
     bool isIoThread() const;
     bool closing() const { return closing_; }
@@ -73,7 +83,9 @@ class HttpListener {
     void closeConnections(IoThread& io);
 
     const HttpRouter& router_;
-    const std::size_t bodyLimit_;
+    const HttpSettings settings_;
+    HttpBodyBudget budget_;
+    std::size_t cap_ = 0;               // connections at most; fixed before the threads start
     std::atomic<std::size_t> open_{0};  // connections counted in
     std::atomic<bool> closing_{false};
     bool closed_ = false;   // the closing thread's own

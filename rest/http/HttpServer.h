@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HttpRouter.h"
+#include "HttpSettings.h"
 
 namespace corvanite {
 namespace rest {
@@ -42,13 +43,24 @@ class HttpServer {
     // Idempotent; the server may be started again afterwards. A handler cannot wait for
     // itself: called from one, it throws std::logic_error and the server runs on.
     void stop();
-    // Default 64 MiB; a request body beyond it gets 413. Takes effect at the next start.
+    // The settings below take effect at the next start.
+    // Default 64 MiB; a request body beyond it gets 413 and the connection is closed.
     void set_body_limit(std::size_t bytes);
+    // Default 256 MiB for the bodies of all requests in flight together; a request whose body
+    // would go beyond it gets 503 and the connection is closed.
+    void set_body_budget(std::size_t bytes);
+    // Where failed I/O is reported (accept errors, resets, time-outs), a line each, for a
+    // debug log; see HttpLog. Default: nowhere.
+    void set_log(HttpLog log);
+    // The headers of the reply to an OPTIONS preflight on a registered route (204). Before
+    // start, like the routes (std::logic_error otherwise).
+    void set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers);
 
-    static constexpr std::size_t DefaultBodyLimit = 64u * 1024u * 1024u;
+    static constexpr std::size_t DefaultBodyLimit = HttpSettings::DefaultBodyLimit;
+    static constexpr std::size_t DefaultBodyBudget = HttpSettings::DefaultBodyBudget;
 
   private:
-    std::size_t bodyLimit() const;
+    HttpSettings settings() const;
     // Throws std::logic_error with the message while the server runs or stops.
     void requireStopped(const char* message) const;
     // lifeMutex_ locked, once the server is stopped. The check comes before the lock too: a
@@ -59,8 +71,8 @@ class HttpServer {
     // Serialises route registration, start and stop. Never taken by a handler thread: stop()
     // holds it while it waits for the handlers.
     std::mutex lifeMutex_;
-    mutable std::mutex mutex_;  // guards bodyLimit_, listener_ and stopping_
-    std::size_t bodyLimit_ = DefaultBodyLimit;
+    mutable std::mutex mutex_;  // guards settings_, listener_ and stopping_
+    HttpSettings settings_;
     std::unique_ptr<HttpListener> listener_;  // kept while it closes, so handlers are known
     bool stopping_ = false;
 };

@@ -6,9 +6,13 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "HttpResp.h"
 
@@ -33,6 +37,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
 
     // `thread`: the listener's I/O thread whose context the socket belongs to.
     HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread);
+    ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
@@ -69,16 +74,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     void do_drain();
     void on_drain(boost::beast::error_code ec, std::size_t bytes);
     void on_read_error(boost::beast::error_code ec);
-    void fail(boost::beast::error_code ec);
+    void refuse(const HttpResp& reply);
+    // Takes bytes for the body of the current request from the server's budget.
+    bool holdBody(std::size_t bytes);
+    void releaseBody();
+    void fail(boost::beast::error_code ec, const char* step);
 
     boost::beast::tcp_stream stream_;
     HttpListener& listener_;
     const std::size_t thread_;
+    const std::string peer_;  // for reports
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     boost::beast::http::response<boost::beast::http::empty_body> continue_;
     Response response_;
     char drain_[4096];
+    std::chrono::steady_clock::time_point requestDeadline_;
+    std::size_t heldBody_ = 0;  // bytes of the server's body budget
+    // Takes each chunk of a chunked body from the budget; the parser keeps a reference to it.
+    std::function<void(std::uint64_t, boost::beast::string_view, boost::beast::error_code&)>
+        onChunk_;
     // The request being answered, and its reply while the handler builds it.
     unsigned version_ = 11;
     bool keepAlive_ = true;
