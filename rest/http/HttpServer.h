@@ -15,10 +15,12 @@ class HttpListener;
 // A small HTTP/1.1 server: an acceptor and connections spread over a few I/O threads, each
 // with an I/O context of its own; route handlers run on the I/O thread that read the request
 // and must never wait (work that may wait goes elsewhere and completes through
-// HttpResp::defer). At most 2000 connections, idle
-// connections closed after 60 s, 10 s to send a response; keep-alive and pipelined requests
-// answered in order. A request under no route gets 404; a body above the limit gets 413;
-// malformed HTTP gets 400 and the connection is closed.
+// HttpResp::defer). At most 2000 connections, and fewer than the descriptor limit allows (a
+// connection beyond is closed at once); 60 s for the next request to arrive in full, 10 s to
+// send a response; keep-alive and pipelined requests answered in order. A request under no
+// route gets 404, an OPTIONS preflight on a route 204 with the preflight headers. A body above
+// the limit gets 413, one beyond the budget for all bodies in flight 503, malformed HTTP (a
+// Transfer-Encoding that does not end in chunked included) 400; each closes the connection.
 class HttpServer {
   public:
     HttpServer();
