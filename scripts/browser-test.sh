@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A real browser against the REST service: the shell serves a simulator on one loopback port,
 # a page served from another loopback port fetches the simulator document, and headless
-# Chromium loads that page. The fetch must succeed because of the access-control headers, and
-# a fetch of a path under no route (answered without them) must be refused.
+# Chromium loads that page. The fetch must succeed because of the access-control headers; a
+# JSON POST that writes a field must pass its preflight and the field must read back the value
+# written; and a fetch of a path under no route (answered without the headers) must be refused.
 #
 #   bash scripts/browser-test.sh [build dir]      default build/, configured if needed
 #
@@ -23,7 +24,8 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$build" -j"$(nproc)" --target corvanite prompt corvanite_lua corvanite_kern corvanite_rest
+cmake --build "$build" -j"$(nproc)" --target corvanite prompt corvanite_lua corvanite_kern corvanite_rest \
+  corvanite_testpkg
 
 work=$(mktemp -d)
 shell_pid=""
@@ -85,6 +87,12 @@ if grep -q 'SIMULATOR-FETCHED name=sim' "$work/dom.html"; then
   echo "browser-test.sh: the page on port $page_port read the simulator from port $rest_port"
 else
   echo "browser-test.sh: the cross-origin fetch failed" >&2
+  status=1
+fi
+if grep -q 'WRITE-READ-BACK value=42' "$work/dom.html"; then
+  echo "browser-test.sh: the page wrote a field with a cross-origin JSON POST and read it back"
+else
+  echo "browser-test.sh: the cross-origin JSON POST (with its preflight) failed" >&2
   status=1
 fi
 if grep -q 'CONTROL-BLOCKED' "$work/dom.html"; then
