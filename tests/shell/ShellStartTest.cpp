@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "ShellRun.h"
 
@@ -18,21 +17,17 @@ using corvanite::test::ShellRun;
 
 namespace {
 
+// A shell run from a fresh directory, which is also its home.
 class ShellStartTest : public ::testing::Test {
   protected:
-    void SetUp() override { dir = corvanite::test::makeTempDir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    ShellRun shell(std::vector<std::string> arguments, std::string input = "") {
-        ShellRun run;
-        run.arguments = std::move(arguments);
-        run.input = std::move(input);
+    void SetUp() override {
         run.environment = {{"HOME", dir}, {"LUA_CPATH", CORVANITE_LUA_MODULE_DIR "/?.so;;"}};
         run.workingDirectory = dir;
-        return run;
     }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string dir;
+    const std::string dir = corvanite::test::makeTempDir();
+    ShellRun run;
 };
 
 // Every argument is a script path, also one that reads like an option of Lua's own shell.
@@ -40,14 +35,16 @@ TEST_F(ShellStartTest, ArgumentsBeginningWithADashAreScriptPaths) {
     corvanite::test::writeFile(dir + "/-e", "print('the script -e')\n");
     corvanite::test::writeFile(dir + "/--", "print('the script --')\n");
     corvanite::test::writeFile(dir + "/-", "print('the script -')\n");
-    ShellResult result = shell({"-e", "--", "-"}).run();
+    run.arguments = {"-e", "--", "-"};
+    ShellResult result = run.run();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "plop\nthe script -e\nplop\nthe script --\nplop\nthe script -\n");
 }
 
 // The primary prompt ">  " before each chunk, the continuation prompt ">> " inside one.
 TEST_F(ShellStartTest, ThePromptsOnATerminal) {
-    ShellResult result = shell({}, "if true then\nend\n").runOnTerminal();
+    run.input = "if true then\nend\n";
+    ShellResult result = run.runOnTerminal();
     EXPECT_EQ(result.status, 0) << result.err;
     const size_t primary = result.out.find(">  ");
     ASSERT_NE(primary, std::string::npos) << result.out;
