@@ -39,7 +39,7 @@ else
   options=(-DCORVANITE_SANITIZE=OFF)
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${options[@]}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANITE_WERROR=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 \
   -j "${CORVANITE_CTEST_JOBS:-$(nproc)}"
