@@ -18,10 +18,10 @@ endif()
 function(corvanite_vinfo target module file_name)
   # Libraries export the two pointers; the program keeps them to itself.
   get_target_property(type ${target} TYPE)
-  if(type STREQUAL "EXECUTABLE")
-    set(export OFF)
-  else()
+  if(type STREQUAL "SHARED_LIBRARY")
     set(export ON)
+  else()
+    set(export OFF)
   endif()
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_vinfo.cpp)
   # A target that is always out of date: the generator runs on every build of the target.

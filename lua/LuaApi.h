@@ -41,6 +41,9 @@ void fieldSetValue(Smp::IField* field, sol::object value);
 Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value);
 
 // Loads the kernel library of the table's `lib`, makes a simulator with a LuaBuilder given the
-// table, and returns it; nil (with a line on standard error) when that fails. Only a Lua table
-// passes: a userdata is refused like any other value.
+// table, and returns it as an Smp.ISimulator reference; the Lua state owns the simulator and
+// the library (SimulatorOwner). Only a Lua table passes: a userdata is refused like any other
+// value. Gives nil with no message when the library has no entry CreateSimulator, and nil after
+// the line "Can't create simulator: " and the message on standard error when a step raises a
+// runtime error; a Lua error stays a Lua error.
 sol::object CreateSimulator(sol::lua_table table, sol::this_state state);

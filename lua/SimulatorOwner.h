@@ -9,9 +9,10 @@ namespace corvanite {
 namespace lua {
 
 // Keeps a simulator made by CreateSimulator, and the kernel library that made it, for as long as
-// the Lua state that its builder references. The owner is a userdata held by the state's
-// registry; its __gc, run at the latest when the state closes and while the state is still
-// valid, deletes the simulator and then closes the library.
+// the Lua state that its builder references. The owner is a userdata referenced from the
+// state's registry, so it is never collected before the state closes: its __gc runs when the
+// state closes, while the state is still valid, and deletes the simulator, then closes the
+// library.
 class SimulatorOwner {
   public:
     // Hands both to a new owner in the state. On failure, deletes the simulator, closes the

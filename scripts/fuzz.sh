@@ -7,7 +7,7 @@
 #   bash scripts/fuzz.sh [seconds]    default 60; CORVANITE_FUZZ_SECONDS does the same
 #
 # A failing input is written to build-fuzz/fuzz-run/ (crash-*, oom-*, timeout-*) and the
-# script fails. Replay one with: build-fuzz/bin/reliability_request_fuzzer <file>
+# script fails. Replay one with: build-fuzz/tests/bin/reliability_request_fuzzer <file>
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,7 +30,7 @@ cp "$root"/tests/reliability/fuzz/corpus/* "$run/corpus/"
 cd "$run"
 # Leak checks stay with the sanitized test runs: LeakSanitizer cannot stop the server's
 # threads between inputs. The simulation's log lines go to fuzz.log.
-if ! "$build/bin/reliability_request_fuzzer" -max_total_time="$seconds" -timeout=30 \
+if ! "$build/tests/bin/reliability_request_fuzzer" -max_total_time="$seconds" -timeout=30 \
   -detect_leaks=0 -malloc_limit_mb=512 -rss_limit_mb=4096 \
   -dict="$root/tests/reliability/fuzz/request.dict" corpus >fuzz.log 2>&1; then
   grep -a -v -E '^[0-9]+ (Info|Warning|Error|Debug) ' fuzz.log | tail -60 >&2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SDK as a user meets it: installs a build tree into a temporary prefix, builds the example
 # package (examples/package) out of tree against that installation with find_package only,
-# and runs the example's script with the installed shell.
+# and runs the example's script with the installed shell; compiles the example's model with
+# the flags of the installed pkg-config files too.
 #
 #   bash scripts/sdk-test.sh [build dir]      default build/, configured and built if needed
 set -euo pipefail
@@ -22,6 +23,11 @@ bash "$root/scripts/check-run-paths.sh" "$prefix"
 cmake -S "$root/examples/package" -B "$work/package" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/package" -j"$(nproc)" >/dev/null
+# The pkg-config files give what a build without CMake needs to compile and link the model.
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists corvanite-tarnkit corvanite-sys
+# shellcheck disable=SC2046
+g++ -std=c++17 -shared -fPIC -o "$work/counter-model.so" "$root/examples/package/Counter.cpp" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs corvanite-tarnkit)
 (
   cd "$work"  # nothing of the source or build tree is in reach
   PACKAGE="$work/package/libcounter.so" LUA_CPATH="$prefix/lib/lua/5.4/?.so;;" \

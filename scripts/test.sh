@@ -6,8 +6,8 @@
 #   bash scripts/test.sh --sanitize   AddressSanitizer and UBSan build in build-asan/
 #                                     (also chosen by CORVANITE_SANITIZE=1)
 #
-# CORVANITE_CTEST_JOBS sets how many tests run at once (default 1: some tests listen on
-# fixed local ports).
+# CORVANITE_CTEST_JOBS sets how many tests run at once (default: the number of processors;
+# every test that listens takes a port the system picks).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -39,7 +39,7 @@ else
   options=(-DCORVANITE_SANITIZE=OFF)
 fi
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${options[@]}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCORVANITE_WERROR=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 \
-  -j "${CORVANITE_CTEST_JOBS:-1}"
+  -j "${CORVANITE_CTEST_JOBS:-$(nproc)}"

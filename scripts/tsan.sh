@@ -19,15 +19,7 @@ tests=(kern_tests model_tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
-# Only the tests that this tree defines.
-available=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z_]*\).*/\1/p')
-present=()
-for test in "${tests[@]}"; do
-  if grep -qx "$test" <<<"$available"; then
-    present+=("$test")
-  fi
-done
-cmake --build "$build" -j"$(nproc)" --target "${present[@]}"
+cmake --build "$build" -j"$(nproc)" --target "${tests[@]}"
 
 # TSan needs the classic address-space layout on kernels with large mmap randomisation.
 run=()
@@ -41,9 +33,9 @@ fi
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 intercept_tls_get_addr=0 ${TSAN_OPTIONS:-}"
 export LUA_CPATH="$build/lib/lua/5.4/?.so;;"
 failed=()
-for test in "${present[@]}"; do
+for test in "${tests[@]}"; do
   echo "== $test"
-  if ! "${run[@]}" "$build/bin/$test" --gtest_filter="$filter" --gtest_brief=1 \
+  if ! "${run[@]}" "$build/tests/bin/$test" --gtest_filter="$filter" --gtest_brief=1 \
     >"$build/$test.log" 2>&1; then
     grep -v -E '^[0-9]+ (Info|Warning|Error|Debug) ' "$build/$test.log" | tail -80
     failed+=("$test")
@@ -53,4 +45,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "tsan.sh: failed: ${failed[*]} (logs in $build)" >&2
   exit 1
 fi
-echo "tsan.sh: ${#present[@]} test programs passed under ThreadSanitizer"
+echo "tsan.sh: ${#tests[@]} test programs passed under ThreadSanitizer"

@@ -37,13 +37,13 @@ class Barrier {
     // Releases the waiting threads and opens the next phase; the mutex is held.
     void releasePhase();
 
-    size_t _threshold;
-    size_t _generation = 0;
-    size_t _arrived = 0;
-    size_t _resets = 0;
-    bool _cancelled = false;
-    mutable std::mutex _mutex;
-    std::condition_variable _condition;
+    size_t threshold_;
+    size_t generation_ = 0;
+    size_t arrived_ = 0;
+    size_t resets_ = 0;
+    bool cancelled_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
 };
 
 }  // namespace corvanite::sys

@@ -8,7 +8,7 @@ namespace corvanite::sys {
 Logger _loggerInternal(std::cout);
 Logger* const _logger = &_loggerInternal;
 
-Logger::Logger(std::ostream& out) : _out(&out) {}
+Logger::Logger(std::ostream& out) : out_(&out) {}
 
 Logger::~Logger() = default;
 
@@ -26,9 +26,9 @@ void Logger::log(std::string level, std::string message) {
     clock_gettime(CLOCK_REALTIME, &now);
     // Formatted before locking, and written unformatted, so the stream's flags have no say.
     const std::string line = formatLine(now, level, message);
-    std::lock_guard<std::mutex> lock(_mutex);
-    _out->write(line.data(), static_cast<std::streamsize>(line.size()));
-    _out->flush();
+    std::lock_guard<std::mutex> lock(mutex_);
+    out_->write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_->flush();
 }
 
 }  // namespace corvanite::sys

@@ -25,8 +25,8 @@ class Logger {
                                   const std::string& message);
 
   private:
-    std::ostream* _out;
-    std::mutex _mutex;
+    std::ostream* out_;
+    std::mutex mutex_;
 };
 
 // The process-wide logger on standard output; log through _logger, never name it.

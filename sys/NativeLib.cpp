@@ -10,8 +10,9 @@ namespace corvanite::sys {
 
 namespace {
 
-// Both binding bits together, and no RTLD_GLOBAL: the library's symbols stay its own.
-constexpr int _openMode = RTLD_LAZY | RTLD_NOW;
+// Both binding bits together (the loader reads the pair as lazy binding), and no RTLD_GLOBAL:
+// the library's symbols stay its own.
+constexpr int openMode = RTLD_LAZY | RTLD_NOW;
 
 // A null name is the caller's fault; it is refused before the loader sees it.
 const char* checked(const char* name, const char* what) {
@@ -29,17 +30,17 @@ std::string loaderError() {
 
 }  // namespace
 
-NativeLib::NativeLib(const char* name) : _name(checked(name, "library")), _handle(open(_name)) {}
+NativeLib::NativeLib(const char* name) : name_(checked(name, "library")), handle_(open(name_)) {}
 
 NativeLib::~NativeLib() {
-    dlclose(_handle);
+    dlclose(handle_);
 }
 
 void* NativeLib::open(const std::string& name) {
     for (const std::string& file : {name, name + ".so", "lib" + name + ".so"}) {
         // dlmopen into the base namespace is dlopen, and the loader takes the run path of
         // this library as the caller's even where dlopen itself is interposed (sanitizers).
-        if (void* handle = dlmopen(LM_ID_BASE, file.c_str(), _openMode)) {
+        if (void* handle = dlmopen(LM_ID_BASE, file.c_str(), openMode)) {
             return handle;
         }
     }
@@ -49,15 +50,15 @@ void* NativeLib::open(const std::string& name) {
 }
 
 const std::string& NativeLib::getName() const {
-    return _name;
+    return name_;
 }
 
 void* NativeLib::getEntry(const char* symbol) const {
     checked(symbol, "symbol");
     dlerror();  // forget an earlier error, so the text below is about this look-up
-    void* entry = dlsym(_handle, symbol);
+    void* entry = dlsym(handle_, symbol);
     if (entry == nullptr) {
-        _logger->log("WARNING", "Can't find Symbol " + std::string(symbol) + " from lib " + _name +
+        _logger->log("WARNING", "Can't find Symbol " + std::string(symbol) + " from lib " + name_ +
                                     ": " + loaderError());
     }
     return entry;

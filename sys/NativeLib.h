@@ -24,8 +24,8 @@ class NativeLib : public DLib::IHandler {
   private:
     static void* open(const std::string& name);
 
-    std::string _name;
-    void* _handle;
+    std::string name_;
+    void* handle_;
 };
 
 }  // namespace corvanite::sys

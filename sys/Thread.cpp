@@ -9,11 +9,11 @@
 namespace corvanite::sys {
 
 void threadEntryPoint(Thread* thread) {
-    { std::lock_guard<std::mutex> handedOver(thread->_handOver); }
+    { std::lock_guard<std::mutex> handedOver(thread->handOver_); }
     // Copied first: a run may destroy its own Thread.
-    const std::string name = thread->_name;
+    const std::string name = thread->name_;
     try {
-        thread->_runnable->run();
+        thread->runnable_->run();
     } catch (abi::__forced_unwind&) {
         throw;  // thread cancellation must unwind to its end
     } catch (const std::exception& e) {
@@ -24,29 +24,29 @@ void threadEntryPoint(Thread* thread) {
 }
 
 Thread::Thread(std::string name, Runnable* runnable)
-    : _runnable(runnable), _name(std::move(name)) {}
+    : runnable_(runnable), name_(std::move(name)) {}
 
 Thread::~Thread() {
-    if (!_thread || !_thread->joinable()) {
+    if (!thread_ || !thread_->joinable()) {
         return;
     }
     // Destroyed by its own run: joining would fail, and the run ends on its own.
-    if (_thread->get_id() == std::this_thread::get_id()) {
-        _thread->detach();
+    if (thread_->get_id() == std::this_thread::get_id()) {
+        thread_->detach();
     } else {
-        _thread->join();
+        thread_->join();
     }
 }
 
 void Thread::start() {
-    if (_runnable == nullptr) {
-        throw std::logic_error("Thread " + _name + " has no runnable to start");
+    if (runnable_ == nullptr) {
+        throw std::logic_error("Thread " + name_ + " has no runnable to start");
     }
-    if (_thread && _thread->joinable()) {
-        _thread->join();
+    if (thread_ && thread_->joinable()) {
+        thread_->join();
     }
-    std::lock_guard<std::mutex> lock(_handOver);
-    _thread = std::make_unique<std::thread>(threadEntryPoint, this);
+    std::lock_guard<std::mutex> lock(handOver_);
+    thread_ = std::make_unique<std::thread>(threadEntryPoint, this);
 }
 
 }  // namespace corvanite::sys

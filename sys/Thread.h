@@ -35,12 +35,12 @@ class Thread {
   private:
     friend void threadEntryPoint(Thread* thread);
 
-    Runnable* _runnable;
-    std::string _name;
-    std::unique_ptr<std::thread> _thread;
+    Runnable* runnable_;
+    std::string name_;
+    std::unique_ptr<std::thread> thread_;
     // Held by start() while it stores the new thread; the run takes it once before it
     // begins, so that the run sees its own thread object.
-    std::mutex _handOver;
+    std::mutex handOver_;
 };
 
 }  // namespace corvanite::sys

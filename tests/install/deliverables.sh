@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that a build tree's or an installation's bin/ and lib/ hold the deliverables and
-# nothing else: no test program, test package, probe library or test-only kernel.
+# nothing else (beside an installation's CMake package and pkg-config files): no test program,
+# test package, probe library, test-only kernel or static library of the build.
 #
 #   bash deliverables.sh <build tree or prefix>
 set -euo pipefail
@@ -17,7 +18,9 @@ lib/lua/5.4/libcorva_lua.so
 lib/lua/5.4/prompt.so"
 
 cd "$1"
-found=$(find bin lib -maxdepth 3 \( -type f -o -type l \) \( -path 'bin/*' -o -name '*.so*' \) | sort)
+# The SDK's CMake package and pkg-config files are an installation's own.
+found=$(find bin lib \( -type f -o -type l \) -not -path 'lib/cmake/*' -not -path 'lib/pkgconfig/*' |
+  sort)
 if [ "$found" != "$expected" ]; then
   echo "deliverables.sh: $1 holds other files than the deliverables:" >&2
   diff <(echo "$expected") <(echo "$found") >&2 || true

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -151,4 +152,33 @@ TEST(DLib, MissingSymbolGivesNullAndOneWarningAndTheLibraryStaysUsable) {
         << text;
     EXPECT_EQ(answerOf(lib), 1);
     EXPECT_EQ(capture.text(), text);
+}
+
+// The open mode RTLD_LAZY | RTLD_NOW, without RTLD_GLOBAL: the loader binds lazily (a library
+// with a reference that nothing resolves still loads, as it would not with RTLD_NOW alone), and
+// the library's symbols stay its own.
+TEST(DLib, OpensWithLazyBindingAndKeepsTheSymbolsLocal) {
+    StdoutCapture capture;
+    DLib lib("corvanite_probe_unresolved");
+    EXPECT_EQ(answerOf(lib), 0);
+    EXPECT_NE(lib.handler->getEntry("corvanite_probe_unresolved"), nullptr);
+    EXPECT_EQ(dlsym(RTLD_DEFAULT, "corvanite_probe_answer"), nullptr);
+    EXPECT_EQ(capture.text(), "");
+}
+
+TEST(DLib, UnloadsTheLibraryWhenDestroyed) {
+    const fs::path path = fs::path(CORVANITE_SEARCH_DIR) / "libcvp_unload.so";
+    place(1, path);
+    auto loaded = [&path] {
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) {
+            dlclose(handle);
+        }
+        return handle != nullptr;
+    };
+    {
+        DLib lib("cvp_unload");
+        EXPECT_TRUE(loaded());
+    }
+    EXPECT_FALSE(loaded());
 }

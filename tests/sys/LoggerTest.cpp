@@ -65,6 +65,34 @@ TEST(Logger, WritesOneFlushedLineStampedWithTheRealTimeClock) {
     EXPECT_LE(seconds, after.tv_sec);
 }
 
+namespace {
+
+// A stream buffer that notes how much it held each time the stream was flushed.
+class FlushRecorder : public std::stringbuf {
+  public:
+    std::vector<size_t> flushedSizes;
+
+  protected:
+    int sync() override {
+        flushedSizes.push_back(str().size());
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(Logger, FlushesTheStreamAfterEachLine) {
+    FlushRecorder buffer;
+    std::ostream out(&buffer);
+    Logger logger(out);
+    logger.log("WARNING", "first");
+    logger.log("ERROR", "second line");
+    const std::vector<std::string> written = lines(buffer.str());
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(buffer.flushedSizes,
+              std::vector<size_t>({written[0].size() + 1, buffer.str().size()}));
+}
+
 TEST(Logger, IgnoresTheStreamsFormattingState) {
     std::ostringstream out;
     out << std::hex << std::showbase << std::setfill('*');

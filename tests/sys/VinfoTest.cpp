@@ -122,13 +122,10 @@ TEST(Vinfo, SystemLibraryTextsAreWellFormed) {
     expectWellFormed(_corvanite_sys_vinfo, "libcorvanite_sys.so");
 }
 
-TEST(Vinfo, EveryBuiltDeliverableCarriesTheSameTextButForFileAndDate) {
-    int checked = 0;
+TEST(Vinfo, EveryDeliverableCarriesTheSameTextButForFileAndDate) {
     for (const Deliverable& d : _deliverables) {
-        if (!fs::exists(pathOf(d))) {
-            continue;  // not built in this tree
-        }
         SCOPED_TRACE(d.file);
+        ASSERT_TRUE(fs::exists(pathOf(d))) << pathOf(d);
         const std::string inFile = textInFile(pathOf(d));
         expectWellFormed(inFile, d.file);
         EXPECT_EQ(comparable(inFile), comparable(_corvanite_sys_vinfo));
@@ -137,7 +134,5 @@ TEST(Vinfo, EveryBuiltDeliverableCarriesTheSameTextButForFileAndDate) {
             EXPECT_EQ(version, "1.0.12");
             EXPECT_EQ(vinfo, inFile);
         }
-        ++checked;
     }
-    EXPECT_GE(checked, 1);
 }
