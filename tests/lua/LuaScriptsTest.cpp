@@ -41,7 +41,7 @@ TEST_P(LuaScript, ChecksPass) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaScript,
                          ::testing::Values("module", "objects", "values", "lifecycle", "requires",
-                                           "model_values", "operations"));
+                                           "model_values", "operations", "access"));
 
 // A chunk run after `m = require 'libcorva_lua'`, and the whole of what the shell writes.
 struct StreamCase {
