@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LuaStack.h"
+#include "LuaValues.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/IOutputField.h"
 #include "Smp/ISimpleArrayField.h"
@@ -21,6 +22,7 @@
 #include "Smp/Services/ILogger.h"
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
+#include "StackRestore.h"
 #include "tarnkit/Exception.h"
 #include "tarnkit/smpext/ISchedulerOnEvent.h"
 
@@ -54,34 +56,6 @@ const std::array<EventKey, 2> _eventKeys = {{{"startOnEvent", &ISchedulerOnEvent
 const char* const _noFactory = "No factory found to build instances of component type ";
 const char* const _notModelOrService =
     "Component is neither a service or a model. Can't add it to the simulator";
-
-// Restores the Lua stack's top on scope exit, so that an exception leaves the stack as this
-// frame found it; reserves room for `slots` values first.
-class StackRestore {
-  public:
-    explicit StackRestore(lua_State* L, int slots = 0) : L(L), top(lua_gettop(L)) {
-        if (slots > 0) {
-            LuaStack::reserve(L, slots);
-        }
-    }
-    ~StackRestore() { lua_settop(L, top); }
-    StackRestore(const StackRestore&) = delete;
-    StackRestore& operator=(const StackRestore&) = delete;
-
-  private:
-    lua_State* L;
-    int top;
-};
-
-// Pushes the referenced value (nil for an empty reference) without sol2's raising stack check.
-void pushReference(lua_State* L, const sol::reference& reference) {
-    LuaStack::reserve(L, 1);
-    if (reference.lua_state() == nullptr) {
-        lua_pushnil(L);
-    } else {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, reference.registry_index());
-    }
-}
 
 // Calls visit(key position, value position) for each pair of the table at `index`, in the order
 // of `next`. A userdata passes the table checks but has no pairs to walk.
@@ -216,159 +190,11 @@ bool runProtected(lua_State* L, lua_CFunction body, void* first, const void* sec
     return true;
 }
 
-// Truncation toward zero into the range of T, saturating outside it; NaN gives 0.
-template <typename T>
-T truncateTo(double value) {
-    const double bound = -static_cast<double>(std::numeric_limits<T>::min());
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= bound) {
-        return std::numeric_limits<T>::max();
-    }
-    if (value < -bound) {
-        return std::numeric_limits<T>::min();
-    }
-    return static_cast<T>(value);
-}
-
-// From 2^63 on exactly (saturating at 2^64), below it through the signed 64-bit integer, so
-// that -1 gives 2^64-1.
-Smp::UInt64 toUInt64(double value) {
-    const double twoTo63 = 9223372036854775808.0;
-    if (value >= 2.0 * twoTo63) {
-        return std::numeric_limits<Smp::UInt64>::max();
-    }
-    if (value >= twoTo63) {
-        return static_cast<Smp::UInt64>(value);
-    }
-    return static_cast<Smp::UInt64>(truncateTo<Smp::Int64>(value));
-}
-
-bool carriesValue(PrimitiveTypeKind kind) {
-    return kind > PrimitiveTypeKind::PTK_None && kind <= PrimitiveTypeKind::PTK_String8;
-}
-
-// The binding's type error for a value of the wrong Lua type for the kind.
-[[noreturn]] void raiseConversionError(PrimitiveTypeKind kind, const std::string& received) {
-    switch (kind) {
-        case PrimitiveTypeKind::PTK_Char8:
-        case PrimitiveTypeKind::PTK_String8:
-            LuaStack::raise(LuaStack::typeError(-1, "string", received));
-        case PrimitiveTypeKind::PTK_Bool:
-            LuaStack::raise(LuaStack::typeError(-1, "boolean", received));
-        default:
-            LuaStack::raise(LuaStack::typeError(-1, "number", received, "not a numeric type", ""));
-    }
-}
-
-int luaTypeOf(PrimitiveTypeKind kind) {
-    switch (kind) {
-        case PrimitiveTypeKind::PTK_Char8:
-        case PrimitiveTypeKind::PTK_String8:
-            return LUA_TSTRING;
-        case PrimitiveTypeKind::PTK_Bool:
-            return LUA_TBOOLEAN;
-        default:
-            return LUA_TNUMBER;
-    }
-}
-
-// Body of the protected look-up of an SMP object: the IObject interface of the usertype value at
-// 1 as a light userdata, or nil when the value is no SMP object.
-int protectedObject(lua_State* L) {
-    Smp::IObject* object = nullptr;
-    if (lua_getmetatable(L, 1) != 0 && sol::stack::check<Smp::IObject*>(L, 1, sol::no_panic)) {
-        object = sol::stack::get<Smp::IObject*>(L, 1);
-    }
-    lua_settop(L, 1);
-    if (object == nullptr) {
-        lua_pushnil(L);
-    } else {
-        lua_pushlightuserdata(L, object);
-    }
-    return 1;
-}
-
-// The SMP object of the userdata at `index`, or null.
-Smp::IObject* objectAt(lua_State* L, int index) {
-    index = lua_absindex(L, index);
-    StackRestore restore(L, 2);
-    lua_pushcfunction(L, protectedObject);
-    lua_pushvalue(L, index);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
-        return nullptr;
-    }
-    return static_cast<Smp::IObject*>(lua_touserdata(L, -1));
-}
-
-void setNumber(Smp::AnySimple& result, PrimitiveTypeKind kind, double value) {
-    switch (kind) {
-        case PrimitiveTypeKind::PTK_Int8:
-            result.SetValue(kind, static_cast<Smp::Int8>(truncateTo<Smp::Int32>(value)));
-            break;
-        case PrimitiveTypeKind::PTK_UInt8:
-            result.SetValue(kind, static_cast<Smp::UInt8>(truncateTo<Smp::Int32>(value)));
-            break;
-        case PrimitiveTypeKind::PTK_Int16:
-            result.SetValue(kind, static_cast<Smp::Int16>(truncateTo<Smp::Int32>(value)));
-            break;
-        case PrimitiveTypeKind::PTK_UInt16:
-            result.SetValue(kind, static_cast<Smp::UInt16>(truncateTo<Smp::Int32>(value)));
-            break;
-        case PrimitiveTypeKind::PTK_Int32:
-            result.SetValue(kind, truncateTo<Smp::Int32>(value));
-            break;
-        case PrimitiveTypeKind::PTK_UInt32:
-            result.SetValue(kind, static_cast<Smp::UInt32>(truncateTo<Smp::Int64>(value)));
-            break;
-        case PrimitiveTypeKind::PTK_UInt64:
-            result.SetValue(kind, toUInt64(value));
-            break;
-        case PrimitiveTypeKind::PTK_Float32:
-            result.SetValue(kind, static_cast<Smp::Float32>(value));
-            break;
-        case PrimitiveTypeKind::PTK_Float64:
-            result.SetValue(kind, value);
-            break;
-        default:  // Int64, Duration, DateTime
-            result.SetValue(kind, truncateTo<Smp::Int64>(value));
-            break;
-    }
-}
-
-// The simple value of the kind from the Lua value at `index`; kind None and kinds above String8
-// give the empty value of the kind.
+// The simple value of the kind from the Lua value at `index`, by the builder's policy; kind
+// None and kinds above String8 give the empty value of the kind.
 Smp::AnySimple valueAt(lua_State* L, int index, PrimitiveTypeKind kind) {
-    Smp::AnySimple result(kind);
-    if (!carriesValue(kind)) {
-        return result;
-    }
-    if (kind == PrimitiveTypeKind::PTK_UInt64 && lua_type(L, index) == LUA_TUSERDATA) {
-        if (Smp::IObject* object = objectAt(L, index)) {
-            result.SetValue(kind,
-                            static_cast<Smp::UInt64>(reinterpret_cast<std::uintptr_t>(object)));
-            return result;
-        }
-    }
-    if (lua_type(L, index) != luaTypeOf(kind)) {
-        raiseConversionError(kind, LuaStack::typeName(L, index));
-    }
-    switch (kind) {
-        case PrimitiveTypeKind::PTK_Char8:
-            result.SetValue(kind, lua_tostring(L, index)[0]);  // "" gives the byte 0
-            break;
-        case PrimitiveTypeKind::PTK_Bool:
-            result.SetValue(kind, static_cast<Smp::Bool>(lua_toboolean(L, index)));
-            break;
-        case PrimitiveTypeKind::PTK_String8:
-            result.SetValue(kind, lua_tostring(L, index));
-            break;
-        default:
-            setNumber(result, kind, lua_tonumber(L, index));
-            break;
-    }
-    return result;
+    return LuaValues::carriesValue(kind) ? LuaValues::fromLua(L, index, kind, LuaValues::builder)
+                                         : Smp::AnySimple(kind);
 }
 
 // Writes every element of the array field from the table (or userdata) at `index`, after
@@ -415,7 +241,7 @@ Smp::Duration durationOf(lua_State* L, int entry, const std::array<DurationKey, 
         if (lua_type(L, -1) != LUA_TNUMBER) {
             continue;
         }
-        Smp::Duration count = truncateTo<Smp::Int64>(lua_tonumber(L, -1) * key.nanoseconds);
+        Smp::Duration count = LuaValues::truncateToInt64(lua_tonumber(L, -1) * key.nanoseconds);
         if (count != 0) {
             return count;
         }
@@ -431,19 +257,6 @@ Smp::Int64 repetitionsOf(lua_State* L, int entry) {
 }
 
 }  // namespace
-
-Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value) {
-    lua_State* L = value.lua_state();
-    if (L == nullptr) {
-        if (!carriesValue(kind)) {
-            return Smp::AnySimple(kind);
-        }
-        raiseConversionError(kind, "nil");
-    }
-    StackRestore restore(L);
-    pushReference(L, value);
-    return valueAt(L, -1, kind);
-}
 
 LuaBuilder::LuaBuilder(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
     : tarnkit::Service(name, description, parent),
@@ -492,7 +305,7 @@ void LuaBuilder::setConfiguration(const sol::table& table) {
     Smp::ISimulator* target = requireSimulator();
     lua_State* L = tableState();
     StackRestore restore(L, 2);
-    pushReference(L, configurationTable);
+    LuaStack::pushReference(L, configurationTable);
     int root = lua_gettop(L);
 
     LuaStack::getField(L, root, "libraries");
@@ -522,7 +335,7 @@ void LuaBuilder::addSubComponents(Smp::IComposite* composite, const sol::table& 
         return;
     }
     StackRestore restore(L);
-    pushReference(L, entry);
+    LuaStack::pushReference(L, entry);
     addChildren(L, composite, lua_gettop(L));
 }
 
@@ -598,7 +411,7 @@ void LuaBuilder::configure() {
     Smp::ISimulator* target = requireSimulator();
     lua_State* L = tableState();
     StackRestore restore(L, 1);
-    pushReference(L, configurationTable);
+    LuaStack::pushReference(L, configurationTable);
     LuaStack::getField(L, -1, "components");
     LuaStack::checkTable(L, -1);
     forEachPair(L, -1, [&](int key, int entry) {
@@ -628,7 +441,7 @@ void LuaBuilder::initComponents(Smp::IObject* object, const std::string& entryNa
             "No component found for the initial values of " + entryName, ILogger::LMK_Warning);
     }
     StackRestore restore(L);
-    pushReference(L, entry);
+    LuaStack::pushReference(L, entry);
     forEachPair(L, -1, [&](int key, int value) {
         std::string name = LuaStack::checkName(L, key);
         if (name == "type" || name == "description" || object == nullptr) {
@@ -659,7 +472,7 @@ void LuaBuilder::connect() {
     Smp::ISimulator* target = requireSimulator();
     lua_State* L = tableState();
     StackRestore restore(L, 2);
-    pushReference(L, configurationTable);
+    LuaStack::pushReference(L, configurationTable);
     int root = lua_gettop(L);
 
     LuaStack::getField(L, root, "connections");

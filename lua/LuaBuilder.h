@@ -11,11 +11,6 @@
 namespace corvanite {
 namespace lua {
 
-// Simple value of the kind from a Lua value, for the initial values of the simulation table.
-// Agrees with the binding's ::anyFromLua except for UInt64 (an SMP object gives its address)
-// and for kind None and kinds above String8 (an empty value, no error).
-Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value);
-
 // The service that assembles a simulation from the simulation table of a Lua script: it loads
 // the packages and creates the components at once, sets initial field values in the Configure
 // phase, and connects fields, links components and schedules entry points in the Connect phase.

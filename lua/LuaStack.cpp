@@ -88,6 +88,15 @@ bool LuaStack::next(lua_State* L, int index) {
     return lua_gettop(L) > base;
 }
 
+void LuaStack::pushReference(lua_State* L, const sol::reference& reference) {
+    reserve(L, 1);
+    if (reference.lua_state() == nullptr) {
+        lua_pushnil(L);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference.registry_index());
+    }
+}
+
 std::string LuaStack::typeName(lua_State* L, int index) {
     int type = lua_type(L, index);
     if (type != LUA_TUSERDATA) {

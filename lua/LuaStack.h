@@ -27,6 +27,10 @@ class LuaStack {
     // gives true, or pushes nothing at the end and gives false.
     static bool next(lua_State* L, int index);
 
+    // Pushes the referenced value (nil for an empty reference) without sol2's raising stack
+    // check; LuaError when the stack has no room.
+    static void pushReference(lua_State* L, const sol::reference& reference);
+
     // Lua's type name of the value, or the __name of a userdata's metatable.
     static std::string typeName(lua_State* L, int index);
 
