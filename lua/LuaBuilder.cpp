@@ -13,6 +13,7 @@
 
 #include "LuaStack.h"
 #include "LuaValues.h"
+#include "ProtectedCall.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/IOutputField.h"
 #include "Smp/ISimpleArrayField.h"
@@ -183,11 +184,8 @@ bool runProtected(lua_State* L, lua_CFunction body, void* first, const void* sec
     lua_pushcfunction(L, body);
     lua_pushlightuserdata(L, first);
     lua_pushlightuserdata(L, const_cast<void*>(second));
-    if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
+    std::string error;
+    return ProtectedCall::run(L, 2, 0, error);
 }
 
 // The simple value of the kind from the Lua value at `index`, by the builder's policy; kind

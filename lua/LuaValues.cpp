@@ -7,6 +7,7 @@
 #include <string>
 
 #include "LuaStack.h"
+#include "ProtectedCall.h"
 #include "Smp/IObject.h"
 #include "StackRestore.h"
 
@@ -192,7 +193,8 @@ Smp::IObject* objectAt(lua_State* L, int index) {
     StackRestore restore(L, 2);
     lua_pushcfunction(L, protectedObject);
     lua_pushvalue(L, index);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+    std::string error;
+    if (!ProtectedCall::run(L, 1, 1, error)) {
         return nullptr;
     }
     return static_cast<Smp::IObject*>(lua_touserdata(L, -1));
