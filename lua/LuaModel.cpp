@@ -128,6 +128,12 @@ void publishBlock(Smp::IPublication* publication, Smp::String8 name, T* block, l
     }
 }
 
+// The count hook of an interrupted model: ends the Lua code that runs.
+void raiseInterrupted(lua_State* L, lua_Debug*) {
+    lua_pushliteral(L, "interrupted: the simulator is being destroyed");
+    lua_error(L);
+}
+
 }  // namespace
 
 LuaModel::EntryPoint::EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
@@ -253,6 +259,13 @@ void LuaModel::call(Smp::String8 name) {
             LuaStack::typeError(-1, "function", LuaStack::typeName(L, -1), reason, kInConstructor);
     }
     panic(L, refusal);
+}
+
+// lua_sethook may be called while the state runs, from a signal handler or another thread: the
+// interpreter reads the hook between instructions. The hook stays: with a count of one it runs
+// before every instruction, so no Lua code of the model runs any more.
+void LuaModel::Interrupt() noexcept {
+    lua_sethook(luaState.lua_state(), &raiseInterrupted, LUA_MASKCOUNT, 1);
 }
 
 const Smp::EntryPointCollection* LuaModel::GetEntryPoints() const {

@@ -7,6 +7,7 @@
 #include "GrowingCollection.h"
 #include "Smp/IEntryPointPublisher.h"
 #include "Smp/IPublication.h"
+#include "corvanite/kern/IInterruptible.h"
 #include "tarnkit/EntryPoint.h"
 #include "tarnkit/Model.h"
 
@@ -16,7 +17,9 @@ namespace lua {
 // An SMP model whose behaviour is a Lua script run in a private Lua state. The component name
 // is "name=path/of/script.lua"; the script's global table `model` gives the hooks publish,
 // configure and connect, each called with a model object.
-class LuaModel : public tarnkit::Model, public virtual Smp::IEntryPointPublisher {
+class LuaModel : public tarnkit::Model,
+                 public virtual Smp::IEntryPointPublisher,
+                 public virtual kern::IInterruptible {
   public:
     // An entry point whose Execute calls a Lua function of the model's script with the model
     // object: one protected call, no allocation unless it fails.
@@ -51,6 +54,10 @@ class LuaModel : public tarnkit::Model, public virtual Smp::IEntryPointPublisher
     void connect() override;
     // Runs the script's hook of that name, if it has one.
     void call(Smp::String8 name);
+
+    // From any thread: the Lua code running in the model's state, and any run later, raises an
+    // error at its next instruction; the failure is logged like any other.
+    void Interrupt() noexcept override;
 
     const Smp::EntryPointCollection* GetEntryPoints() const override;
     Smp::IEntryPoint* GetEntryPoint(Smp::String8 name) const override;

@@ -41,6 +41,20 @@ std::vector<std::string> readEntries(const std::string& path, bool& stamped) {
     return entries;
 }
 
+// Writes the text in full beside the file, readable by its owner only, then puts it in the
+// file's place; on failure the file stays as it was.
+void replaceFile(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".new" + std::to_string(getpid());
+    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+        return;
+    }
+    const bool written = write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (close(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+    }
+}
+
 }  // namespace
 
 HistoryFile::HistoryFile(std::string path, int maxEntries)
@@ -77,20 +91,11 @@ void HistoryFile::bound() const {
     if (stamped && keep == entries.size()) {
         return;
     }
-    const std::string temporary = path_ + ".new" + std::to_string(getpid());
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        for (std::size_t i = entries.size() - keep; i < entries.size(); ++i) {
-            file << entries[i];
-        }
-        if (!file.flush()) {
-            std::remove(temporary.c_str());
-            return;
-        }
+    std::string text;
+    for (std::size_t i = entries.size() - keep; i < entries.size(); ++i) {
+        text += entries[i];
     }
-    if (std::rename(temporary.c_str(), path_.c_str()) != 0) {
-        std::remove(temporary.c_str());
-    }
+    replaceFile(path_, text);
 }
 
 }  // namespace prompt

@@ -19,7 +19,7 @@ class HistoryFile {
 
   private:
     // Rewrites the file with its latest maxEntries_ entries, every one with a timestamp line;
-    // the file is replaced at once, never left half written.
+    // the file is replaced at once, never left half written, and readable by its owner only.
     void bound() const;
 
     std::string path_;

@@ -16,26 +16,25 @@
 // Works on a terminal through readline and on piped input line by line, without prompts.
 // Everything kept between Lua calls lives on the Lua stack, so a Lua error leaves nothing
 // behind in a C++ frame.
-#include <poll.h>
 #include <readline/history.h>
 #include <readline/readline.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <lua.hpp>
+#include <string>
 
 #include "HistoryFile.h"
 #include "InterruptOnSigint.h"
+#include "LineReader.h"
 
 namespace {
 
 using corvanite::prompt::HistoryFile;
+using corvanite::prompt::Input;
 using corvanite::prompt::InterruptOnSigint;
+using corvanite::prompt::LineReader;
 
 // Stack slots of enter(), set up by readSettings.
 enum Slot { MODULE = 1, NAME, PRIMARY, CONTINUATION, HISTORY, FIRST_FREE };
@@ -55,8 +54,6 @@ struct Session {
     bool colour;
     int newEntries;  // history entries added by this run
 };
-
-enum class Input { Line, End, Dropped };
 
 // Pushes module[key] when it is a string, else the fallback.
 void pushText(lua_State* L, const char* key, const char* fallback) {
@@ -105,123 +102,13 @@ Session readSettings(lua_State* L) {
     return session;
 }
 
-volatile std::sig_atomic_t _sigintWhileReading = 0;
-
-void noteSigint(int) {
-    _sigintWhileReading = 1;
-}
-
-// While a line is read, SIGINT only marks it as dropped. It is blocked except while waiting for
-// input (`waitMask`), so that it cannot slip in between the check and the wait.
-class ReadingScope {
-  public:
-    ReadingScope() {
-        _sigintWhileReading = 0;
-        struct sigaction action {};
-        action.sa_handler = noteSigint;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previousAction_);
-        sigset_t sigint;
-        sigemptyset(&sigint);
-        sigaddset(&sigint, SIGINT);
-        sigprocmask(SIG_BLOCK, &sigint, &previousMask_);
-        waitMask = previousMask_;
-        sigdelset(&waitMask, SIGINT);
-    }
-    ReadingScope(const ReadingScope&) = delete;
-    ReadingScope& operator=(const ReadingScope&) = delete;
-    ~ReadingScope() {
-        sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-        sigaction(SIGINT, &previousAction_, nullptr);
-    }
-
-    bool interrupted() const { return _sigintWhileReading != 0; }
-    // Waits until standard input can be read or SIGINT comes; false on an input error.
-    bool wait() const {
-        pollfd input = {STDIN_FILENO, POLLIN, 0};
-        return ppoll(&input, 1, nullptr, &waitMask) >= 0 || errno == EINTR;
-    }
-
-    sigset_t waitMask;
-
-  private:
-    struct sigaction previousAction_;
-    sigset_t previousMask_;
-};
-
-// What readline's callback interface hands over: the line, once it is complete.
-struct TypedLine {
-    bool complete = false;
-    char* text = nullptr;  // null at the end of input
-};
-TypedLine _typed;
-
-void takeLine(char* text) {
-    _typed.complete = true;
-    _typed.text = text;
-    rl_callback_handler_remove();
-}
-
-// Forgets the line being typed, shows the interruption and puts the terminal back.
-void dropTypedLine() {
-    rl_free_line_state();
-    rl_callback_sigcleanup();
-    rl_replace_line("", 0);
-    rl_echo_signal_char(SIGINT);
-    rl_crlf();
-    rl_callback_handler_remove();
-}
-
-// A line typed on the terminal through readline's callback interface, so that Ctrl-C can drop it.
-Input readTyped(const char* prompt, char** line) {
-    const ReadingScope reading;
-    _typed = TypedLine();
-    rl_callback_handler_install(prompt, takeLine);
-    while (!_typed.complete) {
-        if (!reading.wait()) {
-            rl_callback_handler_remove();
-            return Input::End;
-        }
-        if (reading.interrupted()) {
-            dropTypedLine();
-            return Input::Dropped;
-        }
-        rl_callback_read_char();
-    }
-    *line = _typed.text;
-    return *line != nullptr ? Input::Line : Input::End;
-}
-
-// A line of piped input without its newline.
-Input readPiped(char** line) {
-    const ReadingScope reading;
-    sigprocmask(SIG_SETMASK, &reading.waitMask, nullptr);  // getline waits unmasked
-    size_t capacity = 0;
-    const ssize_t length = getline(line, &capacity, stdin);
-    if (length >= 0) {
-        if (length > 0 && (*line)[length - 1] == '\n') {
-            (*line)[length - 1] = '\0';
-        }
-        return Input::Line;
-    }
-    std::free(*line);
-    *line = nullptr;
-    if (!reading.interrupted()) {
-        return Input::End;
-    }
-    std::clearerr(stdin);
-    return Input::Dropped;
-}
-
 // Pushes the next line without its newline when there is one.
 Input pushLine(lua_State* L, const Session& session, bool continuation) {
-    char* line = nullptr;
-    const Input input =
-        session.terminal ? readTyped(lua_tostring(L, continuation ? CONTINUATION : PRIMARY), &line)
-                         : readPiped(&line);
+    std::string line;
+    const Input input = LineReader(session.terminal)
+                            .read(lua_tostring(L, continuation ? CONTINUATION : PRIMARY), line);
     if (input == Input::Line) {
-        lua_pushstring(L, line);
-        std::free(line);
+        lua_pushlstring(L, line.data(), line.size());
     }
     return input;
 }
@@ -345,7 +232,6 @@ int enter(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
     Session session = readSettings(L);
     rl_readline_name = lua_tostring(L, NAME);
-    rl_catch_signals = 0;
     loadHistory(L);
     while (true) {
         lua_settop(L, FIRST_FREE - 1);

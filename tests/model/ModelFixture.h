@@ -2,6 +2,7 @@
 // A kernel simulator for LuaModel tests, with script files written on the fly and the
 // simulator's log records at hand.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -27,12 +28,12 @@ class ModelFixture : public ::testing::Test {
         recorder = dynamic_cast<kern::ILogRecorder*>(simulator->GetLogger());
     }
 
-    // Writes a script file, under a name of its own in the temporary directory, and returns
-    // its path.
+    // Writes a script file, under a name of its own in the temporary directory (test programs
+    // run side by side), and returns its path.
     static std::string writeScript(const std::string& fileName, const std::string& text) {
         static int count = 0;
-        const std::string path =
-            ::testing::TempDir() + "model" + std::to_string(++count) + "_" + fileName;
+        const std::string path = ::testing::TempDir() + "model" + std::to_string(getpid()) + "_" +
+                                 std::to_string(++count) + "_" + fileName;
         std::ofstream(path) << text;
         return path;
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,18 @@ void exchange(int in, int out, int err, const std::vector<Turn>& turns, bool ter
     }
 }
 
+// Runs the exchange; when it fails, the shell is killed before the failure goes on.
+template <typename Exchange>
+void exchangeOrKill(pid_t pid, Exchange exchange) {
+    try {
+        exchange();
+    } catch (...) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        throw;
+    }
+}
+
 int waitFor(pid_t pid) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) {
@@ -129,7 +142,7 @@ ShellResult ShellRun::run() const {
     close(out[1]);
     close(err[1]);
     ShellResult result;
-    exchange(in[1], out[0], err[0], {{"", input}}, false, result);
+    exchangeOrKill(pid, [&] { exchange(in[1], out[0], err[0], {{"", input}}, false, result); });
     close(out[0]);
     close(err[0]);
     result.status = waitFor(pid);
@@ -155,7 +168,7 @@ ShellResult ShellRun::runOnTerminal() const {
     // The terminal echoes what is typed; a read error (EIO) marks its end.
     std::vector<Turn> typed = {{"", input}};
     typed.insert(typed.end(), turns.begin(), turns.end());
-    exchange(terminal, terminal, err[0], typed, true, result);
+    exchangeOrKill(pid, [&] { exchange(terminal, terminal, err[0], typed, true, result); });
     close(terminal);
     close(err[0]);
     result.status = waitFor(pid);

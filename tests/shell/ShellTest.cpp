@@ -304,4 +304,46 @@ TEST_F(ShellTest, AChunkOfSeveralLinesComesBackAsOneEntry) {
     EXPECT_NE(result.out.find("42"), std::string::npos) << result.out;
 }
 
+// A simulation whose Lua entry point never returns: when the state closes at the end of the
+// prompt, the simulator interrupts it, logs the failure and the shell exits.
+TEST_F(ShellTest, TheShellExitsPastARunawayEntryPoint) {
+    const std::string marker = script("not-started", "");
+    const std::string spinner = script("spinner.lua",
+                                       "model = { configure = function(m)\n"
+                                       "  m:AddEntryPoint('spin', '', function()\n"
+                                       "    os.remove('" +
+                                           marker +
+                                           "')\n"
+                                           "    while true do end\n"
+                                           "  end)\n"
+                                           "end }\n");
+    const std::string lib = CORVANITE_LIB_DIR;
+    const std::string simulation =
+        script("runaway.lua",
+               "local corvanite = require 'corvanite_lua'\n"
+               "sim = corvanite.CreateSimulator {\n"
+               "    lib = '" +
+                   lib +
+                   "/libcorvanite_kern.so', name = 'runaway',\n"
+                   "    libraries = { '" +
+                   lib +
+                   "/libcorvanite_lua.so' },\n"
+                   "    components = { ['spinner=" +
+                   spinner +
+                   "'] = { type = 'corvanite::lua::LuaModel' } },\n"
+                   "    connections = {}, schedule = { ['/Models/spinner/spin'] = {} },\n"
+                   "}\n"
+                   "sim:Publish() sim:Configure() sim:Connect() sim:Run()\n"
+                   "os.execute('while [ -e " +
+                   marker +
+                   " ]; do sleep 0.01; done')\n"
+                   "print('spinning')\n");
+    ShellResult result = shell({simulation}).run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("spinning\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("/Models/spinner/spin"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("interrupted: the simulator is being destroyed"), std::string::npos)
+        << result.out;
+}
+
 }  // namespace
