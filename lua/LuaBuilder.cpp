@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "BuilderWalk.h"
+#include "LuaEntryReader.h"
+#include "LuaEntryValue.h"
 #include "LuaStack.h"
 #include "LuaValues.h"
 #include "ProtectedCall.h"
@@ -58,61 +61,11 @@ const char* const _noFactory = "No factory found to build instances of component
 const char* const _notModelOrService =
     "Component is neither a service or a model. Can't add it to the simulator";
 
-// Calls visit(key position, value position) for each pair of the table at `index`, in the order
-// of `next`. A userdata passes the table checks but has no pairs to walk.
-template <typename Visit>
-void forEachPair(lua_State* L, int index, Visit&& visit) {
-    index = lua_absindex(L, index);
-    if (lua_type(L, index) != LUA_TTABLE) {
-        return;
-    }
-    StackRestore restore(L, 1);
-    lua_pushnil(L);
-    while (LuaStack::next(L, index)) {
-        int value = lua_gettop(L);
-        visit(value - 1, value);
-        lua_settop(L, value - 1);
-    }
-}
-
-// A reference to the checked table (or userdata) at `index`; the room reserved first keeps
-// sol2's own stack check from raising.
-sol::table tableAt(lua_State* L, int index) {
-    LuaStack::reserve(L, 2);
-    return sol::table(L, index);
-}
-
-// The value under `key` of the table (or userdata) at `index` when it is a Lua string, else "".
-std::string optionalString(lua_State* L, int index, const char* key) {
-    StackRestore restore(L);
-    LuaStack::getField(L, index, key);
-    return lua_type(L, -1) == LUA_TSTRING ? LuaStack::checkString(L, -1) : std::string();
-}
-
 // The value under `key` when it is a Lua string, refused when it holds a NUL byte; else "".
 std::string optionalName(lua_State* L, int index, const char* key) {
     StackRestore restore(L);
     LuaStack::getField(L, index, key);
     return lua_type(L, -1) == LUA_TSTRING ? LuaStack::checkName(L, -1) : std::string();
-}
-
-// The entry's `type`, which must be a Lua string.
-std::string entryType(lua_State* L, int entry) {
-    StackRestore restore(L);
-    LuaStack::getField(L, entry, "type");
-    return LuaStack::checkName(L, -1);
-}
-
-// The object that `look` finds for the key of an entry: by the whole key, else by the part
-// before the first "=", which is the name that a Lua model takes from its component name.
-template <typename Look>
-Smp::IObject* findNamed(const std::string& key, Look&& look) {
-    Smp::IObject* object = look(key.c_str());
-    const std::size_t separator = key.find('=');
-    if (object == nullptr && separator != std::string::npos) {
-        object = look(key.substr(0, separator).c_str());
-    }
-    return object;
 }
 
 void log(ILogger* logger, const Smp::IObject* sender, const std::string& message,
@@ -186,48 +139,6 @@ bool runProtected(lua_State* L, lua_CFunction body, void* first, const void* sec
     lua_pushlightuserdata(L, const_cast<void*>(second));
     std::string error;
     return ProtectedCall::run(L, 2, 0, error);
-}
-
-// The simple value of the kind from the Lua value at `index`, by the builder's policy; kind
-// None and kinds above String8 give the empty value of the kind.
-Smp::AnySimple valueAt(lua_State* L, int index, PrimitiveTypeKind kind) {
-    return LuaValues::carriesValue(kind) ? LuaValues::fromLua(L, index, kind, LuaValues::builder)
-                                         : Smp::AnySimple(kind);
-}
-
-// Writes every element of the array field from the table (or userdata) at `index`, after
-// checking its length against the field's size.
-void setArray(lua_State* L, Smp::ISimpleArrayField* field, int index, PrimitiveTypeKind kind) {
-    LuaStack::checkTable(L, index, index);
-    StackRestore restore(L);
-    LuaStack::length(L, index);
-    lua_Integer length = LuaStack::checkInteger(L, -1);
-    lua_pop(L, 1);
-    if (length < 0 || static_cast<Smp::UInt64>(length) != field->GetSize()) {
-        throw tarnkit::ExInvalidType(field, "Lua table size does not match array size");
-    }
-    for (Smp::UInt64 i = 0; i < field->GetSize(); ++i) {
-        LuaStack::getIndex(L, index, static_cast<lua_Integer>(i + 1));
-        Smp::AnySimple element = valueAt(L, -1, kind);
-        lua_pop(L, 1);
-        field->SetValue(i, element);
-    }
-}
-
-// The initial value of one field from the Lua value at `index`.
-void setField(lua_State* L, Smp::IField* field, int index) {
-    const Smp::Publication::IType* type = field->GetType();
-    PrimitiveTypeKind kind =
-        type != nullptr ? type->GetPrimitiveTypeKind() : PrimitiveTypeKind::PTK_None;
-    if (kind == PrimitiveTypeKind::PTK_None) {
-        throw tarnkit::ExInvalidType(field, "No primitive type Found");
-    }
-    if (auto* simple = dynamic_cast<Smp::ISimpleField*>(field)) {
-        simple->SetValue(valueAt(L, index, kind));
-    }
-    if (auto* array = dynamic_cast<Smp::ISimpleArrayField*>(field)) {
-        setArray(L, array, index, kind);
-    }
 }
 
 // The first non-zero count of nanoseconds among the keys, scaled in double precision and then
@@ -308,23 +219,13 @@ void LuaBuilder::setConfiguration(const sol::table& table) {
 
     LuaStack::getField(L, root, "libraries");
     LuaStack::checkTable(L, -1);
-    forEachPair(L, -1, [&](int, int path) {
+    LuaStack::forEachPair(L, -1, [&](int, int path) {
         target->LoadLibrary(LuaStack::checkName(L, path).c_str(), Smp::LLF_Default);
     });
 
     LuaStack::getField(L, root, "components");
-    LuaStack::checkTable(L, -1);
-    forEachPair(L, -1, [&](int key, int entry) {
-        std::string name = LuaStack::checkName(L, key);
-        LuaStack::checkTable(L, entry, entry);
-        std::string type = entryType(L, entry);
-        std::string description = optionalString(L, entry, "description");
-        Smp::IComponent* component =
-            simulatorCreateComponent(target, type.c_str(), name.c_str(), description.c_str());
-        if (auto* composite = dynamic_cast<Smp::IComposite*>(component)) {
-            addChildren(L, composite, entry);
-        }
-    });
+    LuaEntryValue components(L, -1);
+    BuilderWalk(target, this).create(components);
 }
 
 void LuaBuilder::addSubComponents(Smp::IComposite* composite, const sol::table& entry) {
@@ -334,31 +235,8 @@ void LuaBuilder::addSubComponents(Smp::IComposite* composite, const sol::table& 
     }
     StackRestore restore(L);
     LuaStack::pushReference(L, entry);
-    addChildren(L, composite, lua_gettop(L));
-}
-
-void LuaBuilder::addChildren(lua_State* L, Smp::IComposite* composite, int entry) {
-    Smp::ISimulator* target = requireSimulator();
-    forEachPair(L, entry, [&](int key, int value) {
-        std::string containerName = LuaStack::checkName(L, key);
-        if (containerName == "type" || containerName == "description" ||
-            composite->GetContainer(containerName.c_str()) == nullptr) {
-            return;
-        }
-        LuaStack::checkTable(L, value);
-        forEachPair(L, value, [&](int childKey, int childEntry) {
-            std::string name = LuaStack::checkName(L, childKey);
-            LuaStack::checkTable(L, childEntry, childEntry);
-            std::string type = entryType(L, childEntry);
-            std::string description = optionalString(L, childEntry, "description");
-            Smp::IComponent* child =
-                componentCreateComponent(target, composite, type.c_str(), containerName.c_str(),
-                                         name.c_str(), description.c_str());
-            if (auto* childComposite = dynamic_cast<Smp::IComposite*>(child)) {
-                addChildren(L, childComposite, childEntry);
-            }
-        });
-    });
+    LuaEntryReader reader(L, -1);
+    BuilderWalk(requireSimulator(), this).createChildren(composite, reader);
 }
 
 Smp::IComponent* LuaBuilder::simulatorCreateComponent(Smp::ISimulator* simulator, Smp::String8 type,
@@ -411,59 +289,8 @@ void LuaBuilder::configure() {
     StackRestore restore(L, 1);
     LuaStack::pushReference(L, configurationTable);
     LuaStack::getField(L, -1, "components");
-    LuaStack::checkTable(L, -1);
-    forEachPair(L, -1, [&](int key, int entry) {
-        std::string name = LuaStack::checkName(L, key);
-        LuaStack::checkTable(L, entry, entry);
-        entryType(L, entry);
-        Smp::IContainer* models = target->GetContainer(Smp::ISimulator::SMP_SimulatorModels);
-        if (models == nullptr) {
-            throw std::runtime_error("The simulator has no container Models");
-        }
-        Smp::IObject* object = findNamed(name, [&](Smp::String8 candidate) {
-            Smp::IObject* found = models->GetChild(candidate);
-            return found != nullptr ? found : target->GetService(candidate);
-        });
-        initComponents(object, name, tableAt(L, entry));
-    });
-}
-
-void LuaBuilder::initComponents(Smp::IObject* object, const std::string& entryName,
-                                sol::table entry) {
-    lua_State* L = entry.lua_state();
-    if (L == nullptr) {
-        return;
-    }
-    if (object == nullptr) {
-        log(simulator->GetLogger(), this,
-            "No component found for the initial values of " + entryName, ILogger::LMK_Warning);
-    }
-    StackRestore restore(L);
-    LuaStack::pushReference(L, entry);
-    forEachPair(L, -1, [&](int key, int value) {
-        std::string name = LuaStack::checkName(L, key);
-        if (name == "type" || name == "description" || object == nullptr) {
-            return;
-        }
-        auto* component = dynamic_cast<Smp::IComponent*>(object);
-        if (Smp::IField* field = component ? component->GetField(name.c_str()) : nullptr) {
-            setField(L, field, value);
-        }
-        auto* composite = dynamic_cast<Smp::IComposite*>(object);
-        Smp::IContainer* container = composite ? composite->GetContainer(name.c_str()) : nullptr;
-        if (container == nullptr) {
-            return;
-        }
-        LuaStack::checkTable(L, value);
-        forEachPair(L, value, [&](int childKey, int childEntry) {
-            LuaStack::checkTable(L, childEntry, childEntry);
-            std::string childName = LuaStack::checkName(L, childKey);
-            initComponents(
-                findNamed(childName,
-                          [&](Smp::String8 candidate) { return container->GetChild(candidate); }),
-                childName, tableAt(L, childEntry));
-        });
-    });
+    LuaEntryValue components(L, -1);
+    BuilderWalk(target, this).initialise(components);
 }
 
 void LuaBuilder::connect() {
@@ -475,11 +302,11 @@ void LuaBuilder::connect() {
 
     LuaStack::getField(L, root, "connections");
     LuaStack::checkTable(L, -1);
-    forEachPair(L, -1, [&](int key, int value) {
+    LuaStack::forEachPair(L, -1, [&](int key, int value) {
         int type = lua_type(L, value);
         std::string keyPath = LuaStack::checkName(L, key);
         if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
-            forEachPair(L, value, [&](int, int item) {
+            LuaStack::forEachPair(L, value, [&](int, int item) {
                 connect(LuaStack::checkName(L, item).c_str(), keyPath.c_str(), true);
             });
         } else {
@@ -495,7 +322,7 @@ void LuaBuilder::connect() {
     // A failure takes back what this run scheduled, so that a retry schedules each entry once.
     std::vector<Smp::Services::EventId> scheduled;
     try {
-        forEachPair(L, -1, [&](int key, int entry) {
+        LuaStack::forEachPair(L, -1, [&](int key, int entry) {
             scheduleEntry(L, key, entry, scheduler, resolver, eventManager, scheduled);
         });
     } catch (...) {

@@ -42,17 +42,11 @@ class LuaBuilder : public tarnkit::Service {
     void connect(Smp::String8 a, Smp::String8 b, bool reversed);
 
   private:
-    // Writes the initial values of the entry into the object found for the entry's name (null:
-    // none, which is logged).
-    void initComponents(Smp::IObject* object, const std::string& entryName, sol::table entry);
-
     // The simulator, the Lua state of the kept table, and the logger for schedule lines; each
     // throws std::runtime_error when the builder lacks what it needs.
     Smp::ISimulator* requireSimulator() const;
     lua_State* tableState() const;
     Smp::Services::ILogger* phaseLogger() const;
-    // Creates the children listed in the containers of the entry at `entry` on L's stack.
-    void addChildren(lua_State* L, Smp::IComposite* composite, int entry);
     // Schedules the entry point of one `schedule` pair (stack positions of key and entry).
     void scheduleEntry(lua_State* L, int key, int entry, Smp::Services::IScheduler* scheduler,
                        Smp::Services::IResolver* resolver,
