@@ -11,11 +11,6 @@
 namespace corvanite {
 namespace lua {
 
-// Simple value of the kind from a Lua value, for the initial values of the simulation table.
-// Agrees with the binding's ::anyFromLua except for UInt64 (an SMP object gives its address)
-// and for kind None and kinds above String8 (an empty value, no error).
-Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value);
-
 // The service that assembles a simulation from the simulation table of a Lua script: it loads
 // the packages and creates the components at once, sets initial field values in the Configure
 // phase, and connects fields, links components and schedules entry points in the Connect phase.
@@ -47,17 +42,11 @@ class LuaBuilder : public tarnkit::Service {
     void connect(Smp::String8 a, Smp::String8 b, bool reversed);
 
   private:
-    // Writes the initial values of the entry into the object found for the entry's name (null:
-    // none, which is logged).
-    void initComponents(Smp::IObject* object, const std::string& entryName, sol::table entry);
-
     // The simulator, the Lua state of the kept table, and the logger for schedule lines; each
     // throws std::runtime_error when the builder lacks what it needs.
     Smp::ISimulator* requireSimulator() const;
     lua_State* tableState() const;
     Smp::Services::ILogger* phaseLogger() const;
-    // Creates the children listed in the containers of the entry at `entry` on L's stack.
-    void addChildren(lua_State* L, Smp::IComposite* composite, int entry);
     // Schedules the entry point of one `schedule` pair (stack positions of key and entry).
     void scheduleEntry(lua_State* L, int key, int entry, Smp::Services::IScheduler* scheduler,
                        Smp::Services::IResolver* resolver,

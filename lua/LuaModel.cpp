@@ -1,15 +1,15 @@
 #include "LuaModel.h"
 
-#include <cstdint>
 #include <iostream>
-#include <limits>
 #include <string>
 
 #include "LuaStack.h"
+#include "LuaValues.h"
 #include "OutsideAccess.h"
 #include "Smp/ISimulator.h"
 #include "Smp/Services/ILogger.h"
 #include "SolHandlers.h"
+#include "StackRestore.h"
 
 namespace corvanite {
 namespace lua {
@@ -45,41 +45,12 @@ struct ComponentName {
 constexpr const char* kNotTable = "value is not a table or a userdata that can behave like one";
 constexpr const char* kInConstructor = "(type check failed in constructor)";
 
-// Puts the Lua stack back to where it was when the scope began, on every way out.
-class StackRestore {
-  public:
-    explicit StackRestore(lua_State* L) : L(L), top(lua_gettop(L)) {}
-    StackRestore(const StackRestore&) = delete;
-    StackRestore& operator=(const StackRestore&) = delete;
-    ~StackRestore() { lua_settop(L, top); }
-
-  private:
-    lua_State* L;
-    int top;
-};
-
 // The binding's panic path, taken without raising a Lua error: the panic handler writes its
 // line and throws sol::error("lua: error: " + message).
 [[noreturn]] void panic(lua_State* L, const std::string& message) {
     lua_pushlstring(L, message.data(), message.size());
     SolHandlers::panic(L);
     throw sol::error(message);  // not reached: the handler always throws
-}
-
-// Any Lua number (no string conversion); else the number type error.
-lua_Number checkNumber(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER) {
-        LuaStack::raise(LuaStack::typeError(-1, "number", LuaStack::typeName(L, index),
-                                            "not a numeric type", ""));
-    }
-    return lua_tonumber(L, index);
-}
-
-bool checkBoolean(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TBOOLEAN) {
-        LuaStack::raise(LuaStack::typeError(-1, "boolean", LuaStack::typeName(L, index)));
-    }
-    return lua_toboolean(L, index) != 0;
 }
 
 // Why the value at `index` cannot be called, or null when it can (a function, or a table or
@@ -116,18 +87,14 @@ std::string errorText(const sol::protected_function_result& result) {
     return stackText(result.lua_state(), result.stack_index());
 }
 
-// The low bits of a Lua integer as the field's integer type (two's complement wrap).
-template <typename T>
-T lowBits(lua_Integer value) {
-    return static_cast<T>(static_cast<std::uint64_t>(value));
-}
-
 Smp::Int64 integerElement(lua_State* L, int index) {
-    return LuaStack::checkInteger(L, index);
+    return LuaValues::fromLua(L, index, Smp::PrimitiveTypeKind::PTK_Int64, LuaValues::model)
+        .value.int64Value;
 }
 
 Smp::Float64 floatElement(lua_State* L, int index) {
-    return checkNumber(L, index);
+    return LuaValues::fromLua(L, index, Smp::PrimitiveTypeKind::PTK_Float64, LuaValues::model)
+        .value.float64Value;
 }
 
 // A block of `count` elements read from Lua: a scalar from the first value, an array from
@@ -159,90 +126,6 @@ void publishBlock(Smp::IPublication* publication, Smp::String8 name, T* block, l
         publication->PublishArray(name, "", count, block, kind, Smp::ViewKind::VK_All, state, input,
                                   output);
     }
-}
-
-// Reading and writing a simple value by its kind, for the model object's field access.
-using Value = Smp::AnySimple::Value;
-using ReadFn = sol::lua_value (*)(const Smp::AnySimple& value, lua_State* L);
-// Converts the Lua value at `index` into `target`, keeping its kind; raises the kind's type
-// error before touching `target`.
-using WriteFn = void (*)(Smp::AnySimple& target, lua_State* L, int index);
-
-sol::lua_value readBoolean(const Smp::AnySimple& value, lua_State* L) {
-    return sol::lua_value(L, value.value.boolValue);
-}
-
-template <typename T, T Value::*member>
-sol::lua_value readInteger(const Smp::AnySimple& value, lua_State* L) {
-    return sol::lua_value(L, static_cast<lua_Integer>(value.value.*member));
-}
-
-// Lua integers are signed: a larger value would come out negative.
-sol::lua_value readUnsigned64(const Smp::AnySimple& value, lua_State* L) {
-    if (value.value.uint64Value >
-        static_cast<Smp::UInt64>(std::numeric_limits<lua_Integer>::max())) {
-        throw sol::error(sol::detail::direct_error, "integer value will be misrepresented in lua");
-    }
-    return sol::lua_value(L, static_cast<lua_Integer>(value.value.uint64Value));
-}
-
-template <typename T, T Value::*member>
-sol::lua_value readNumber(const Smp::AnySimple& value, lua_State* L) {
-    return sol::lua_value(L, static_cast<lua_Number>(value.value.*member));
-}
-
-void writeBoolean(Smp::AnySimple& target, lua_State* L, int index) {
-    target.SetValue(target.GetType(), static_cast<Smp::Bool>(checkBoolean(L, index)));
-}
-
-template <typename T>
-void writeInteger(Smp::AnySimple& target, lua_State* L, int index) {
-    target.SetValue(target.GetType(), lowBits<T>(LuaStack::checkInteger(L, index)));
-}
-
-template <typename T>
-void writeNumber(Smp::AnySimple& target, lua_State* L, int index) {
-    target.SetValue(target.GetType(), static_cast<T>(checkNumber(L, index)));
-}
-
-struct KindAccess {
-    Smp::PrimitiveTypeKind kind;
-    ReadFn read;
-    WriteFn write;
-};
-
-// The kinds that the model object reads and writes. Others (Char8, Duration, DateTime,
-// String8, None; Publish never makes them) read as 0, and a write leaves them unchanged.
-constexpr KindAccess kKindAccess[] = {
-    {Smp::PrimitiveTypeKind::PTK_Bool, &readBoolean, &writeBoolean},
-    {Smp::PrimitiveTypeKind::PTK_Int8, &readInteger<Smp::Int8, &Value::int8Value>,
-     &writeInteger<Smp::Int8>},
-    {Smp::PrimitiveTypeKind::PTK_UInt8, &readInteger<Smp::UInt8, &Value::uint8Value>,
-     &writeInteger<Smp::UInt8>},
-    {Smp::PrimitiveTypeKind::PTK_Int16, &readInteger<Smp::Int16, &Value::int16Value>,
-     &writeInteger<Smp::Int16>},
-    {Smp::PrimitiveTypeKind::PTK_UInt16, &readInteger<Smp::UInt16, &Value::uint16Value>,
-     &writeInteger<Smp::UInt16>},
-    {Smp::PrimitiveTypeKind::PTK_Int32, &readInteger<Smp::Int32, &Value::int32Value>,
-     &writeInteger<Smp::Int32>},
-    {Smp::PrimitiveTypeKind::PTK_UInt32, &readInteger<Smp::UInt32, &Value::uint32Value>,
-     &writeInteger<Smp::UInt32>},
-    {Smp::PrimitiveTypeKind::PTK_Int64, &readInteger<Smp::Int64, &Value::int64Value>,
-     &writeInteger<Smp::Int64>},
-    {Smp::PrimitiveTypeKind::PTK_UInt64, &readUnsigned64, &writeInteger<Smp::UInt64>},
-    {Smp::PrimitiveTypeKind::PTK_Float32, &readNumber<Smp::Float32, &Value::float32Value>,
-     &writeNumber<Smp::Float32>},
-    {Smp::PrimitiveTypeKind::PTK_Float64, &readNumber<Smp::Float64, &Value::float64Value>,
-     &writeNumber<Smp::Float64>},
-};
-
-const KindAccess* accessOf(Smp::PrimitiveTypeKind kind) {
-    for (const KindAccess& access : kKindAccess) {
-        if (access.kind == kind) {
-            return &access;
-        }
-    }
-    return nullptr;
 }
 
 // The count hook of an interrupted model: ends the Lua code that runs.
@@ -462,19 +345,18 @@ void LuaModel::publishEntry(lua_State* L, Smp::String8 name, int valueIndex, boo
 }
 
 sol::lua_value LuaModel::getValue(Smp::String8 name, sol::this_state state) {
+    // Kinds that Publish never makes read as 0.
     const Smp::AnySimple value = GetSimpleValue(name);
-    const KindAccess* access = accessOf(value.GetType());
-    return access != nullptr ? access->read(value, state) : sol::lua_value(state, lua_Integer{0});
+    return LuaValues::modelKind(value.GetType())
+               ? sol::lua_value(state, LuaValues::toLua(state, value))
+               : sol::lua_value(state, lua_Integer{0});
 }
 
 void LuaModel::setValue(Smp::String8 name, sol::object value) {
+    // Kinds that Publish never makes are written back unchanged.
     Smp::AnySimple current = GetSimpleValue(name);
-    const KindAccess* access = accessOf(current.GetType());
-    if (access != nullptr) {
-        lua_State* L = value.lua_state();
-        StackRestore restore(L);
-        value.push(L);
-        access->write(current, L, lua_gettop(L));
+    if (LuaValues::modelKind(current.GetType())) {
+        current = LuaValues::fromLua(value, current.GetType(), LuaValues::model);
     }
     SetSimpleValue(name, current);
 }

@@ -1,5 +1,7 @@
 #include "LuaStack.h"
 
+#include "ProtectedCall.h"
+
 namespace corvanite {
 namespace lua {
 
@@ -39,16 +41,7 @@ int protectedMetaName(lua_State* L) {
 // Calls the body pushed below its `nargs` arguments; leaves its results on the stack, or pops
 // the error and throws its text as LuaError.
 void protectedCall(lua_State* L, int nargs, int nresults = 1) {
-    if (lua_pcall(L, nargs, nresults, 0) == LUA_OK) {
-        return;
-    }
-    size_t size = 0;
-    const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &size) : nullptr;
-    std::string message =
-        text != nullptr ? std::string(text, size)
-                        : std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
-    lua_pop(L, 1);
-    LuaStack::raise(message);
+    ProtectedCall::runOrThrow(L, nargs, nresults);
 }
 
 // Pushes the body and a copy of the value at `index`, ready for the body's own argument.
@@ -86,6 +79,15 @@ bool LuaStack::next(lua_State* L, int index) {
     int base = lua_gettop(L) - 3;
     protectedCall(L, 2, LUA_MULTRET);
     return lua_gettop(L) > base;
+}
+
+void LuaStack::pushReference(lua_State* L, const sol::reference& reference) {
+    reserve(L, 1);
+    if (reference.lua_state() == nullptr) {
+        lua_pushnil(L);
+    } else {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference.registry_index());
+    }
 }
 
 std::string LuaStack::typeName(lua_State* L, int index) {

@@ -27,6 +27,33 @@ class LuaStack {
     // gives true, or pushes nothing at the end and gives false.
     static bool next(lua_State* L, int index);
 
+    // Pushes the referenced value (nil for an empty reference) without sol2's raising stack
+    // check; LuaError when the stack has no room.
+    static void pushReference(lua_State* L, const sol::reference& reference);
+
+    // Calls visit(key position, value position) for each pair of the table at `index`, in the
+    // order of `next`; the stack is restored after each pair and on every way out. A userdata
+    // passes the table checks but has no pairs to walk.
+    template <typename Visit>
+    static void forEachPair(lua_State* L, int index, Visit&& visit) {
+        index = lua_absindex(L, index);
+        if (lua_type(L, index) != LUA_TTABLE) {
+            return;
+        }
+        reserve(L, 1);
+        struct Restore {
+            lua_State* L;
+            int top;
+            ~Restore() { lua_settop(L, top); }
+        } restore{L, lua_gettop(L)};
+        lua_pushnil(L);
+        while (next(L, index)) {
+            const int value = lua_gettop(L);
+            visit(value - 1, value);
+            lua_settop(L, value - 1);
+        }
+    }
+
     // Lua's type name of the value, or the __name of a userdata's metatable.
     static std::string typeName(lua_State* L, int index);
 

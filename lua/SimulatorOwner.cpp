@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ProtectedCall.h"
+
 namespace corvanite {
 namespace lua {
 
@@ -19,9 +21,8 @@ void SimulatorOwner::adopt(lua_State* L, Smp::ISimulator* simulator,
         throw std::runtime_error("not enough space left on Lua stack to keep the simulator");
     }
     lua_pushcfunction(L, &SimulatorOwner::create);
-    if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
-        std::string reason = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
+    std::string reason;
+    if (!ProtectedCall::run(L, 0, 1, reason)) {
         delete simulator;
         throw std::runtime_error("can't keep the simulator: " + reason);
     }

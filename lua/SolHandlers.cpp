@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LuaError.h"
+#include "ProtectedCall.h"
 
 namespace corvanite {
 namespace lua {
@@ -68,6 +69,7 @@ void SolHandlers::installExceptionHandler(lua_State* L) {
 void SolHandlers::install(lua_State* L) {
     lua_atpanic(L, &SolHandlers::panic);
     installExceptionHandler(L);
+    ProtectedCall::installMessageHandler(L);
 }
 
 }  // namespace lua

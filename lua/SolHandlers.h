@@ -28,7 +28,8 @@ class SolHandlers {
 
     // Sets the exception handler of the state.
     static void installExceptionHandler(lua_State* L);
-    // Sets the panic handler and the exception handler of a state that we own.
+    // Sets the panic handler, the exception handler and the message handler of protected calls
+    // (ProtectedCall::messageHandler) of a state that we own.
     static void install(lua_State* L);
 };
 

@@ -4,9 +4,10 @@
 #include <typeinfo>
 #include <utility>
 
-#include "LuaApi.h"
+#include "FieldBinding.h"
 #include "LuaBuilder.h"
 #include "LuaModel.h"
+#include "ObjectBinding.h"
 #include "OutsideAccess.h"
 #include "Smp/IComposite.h"
 #include "Smp/IEntryPoint.h"

@@ -195,8 +195,8 @@ TEST_F(InitialValuesTest, EntriesFindTheirComponentByNameAndTheOthersAreLogged) 
 TEST_F(InitialValuesTest, NamesHoldingANulByteAreRefused) {
     EXPECT_EQ(errorOf([&] { configureA("int32 = 1, ['int32\\0x'] = 2"); }),
               "The name \"int32\\0x\" holds a NUL byte");
-    lua.script("CFG.components.a.children = { ['c\\0'] = { type = 'testpkg::Leaf' } }");
-    EXPECT_EQ(errorOf([&] { builder->configure(); }), "The name \"c\\0\" holds a NUL byte");
+    EXPECT_EQ(errorOf([&] { configureA("children = { ['c\\0'] = { type = 'testpkg::Leaf' } }"); }),
+              "The name \"c\\0\" holds a NUL byte");
     lua.script("CFG.components = { ['a\\0'] = { type = 'testpkg::AllKinds' } }");
     EXPECT_EQ(errorOf([&] { builder->configure(); }), "The name \"a\\0\" holds a NUL byte");
 }

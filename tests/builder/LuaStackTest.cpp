@@ -59,6 +59,11 @@ TEST_F(LuaStackTest, LuaErrorsComeBackAsExceptionsWithTheirText) {
     EXPECT_EQ(errorOf([](lua_State* L, int i) { LuaStack::getIndex(L, i, 1); }, t), "no index");
     EXPECT_EQ(errorOf([](lua_State* L, int i) { LuaStack::length(L, i); }, t),
               "(error object is a table value)");
+    const int described = push(
+        "setmetatable({}, {__index = function()"
+        " error(setmetatable({}, {__tostring = function() return 'described' end})) end})");
+    EXPECT_EQ(errorOf([](lua_State* L, int i) { LuaStack::getField(L, i, "x"); }, described),
+              "described");
     const int n = push("42");
     EXPECT_EQ(errorOf([](lua_State* L, int i) { LuaStack::getField(L, i, "x"); }, n),
               "attempt to index a number value");

@@ -1,12 +1,7 @@
 -- One simulation table with initial values, connections and a schedule; the simulation runs
 -- until every scheduled entry point has executed.
+local t = require 'checks'
 local Smp = require('corvanite_lua')
-
-local function check(condition, message)
-    if not condition then
-        error(message, 2)
-    end
-end
 
 local config = {
     lib = 'corvanite_kern',
@@ -33,9 +28,9 @@ local config = {
     },
 }
 local sim = Smp.CreateSimulator(config)
-check(sim ~= nil, 'no simulator')
+t.check(sim ~= nil, 'no simulator')
 local a = sim.Models.a
-check(a.children.leaf ~= nil, 'the child was not created')
+t.check(a.children.leaf ~= nil, 'the child was not created')
 
 -- The table is kept, not copied: a value added now is written in the Configure phase, and an
 -- SMP object given for a UInt64 field stores its address.
@@ -43,10 +38,10 @@ config.components.b.uint64 = sim
 sim:Publish()
 sim:Configure()
 sim:Connect()
-check(a.int32.Value == 100, 'int32 of a: ' .. tostring(a.int32.Value))
-check(a.float64Array1 ~= nil, 'no array field')
-check(sim.Models.b.uint64.Value == sim.RawPtr, 'uint64 of b is not the address of the simulator')
-check(a.children.leaf.value.Value == 10, 'value of the leaf')
+t.check(a.int32.Value == 100, 'int32 of a: ' .. tostring(a.int32.Value))
+t.check(a.float64Array1 ~= nil, 'no array field')
+t.check(sim.Models.b.uint64.Value == sim.RawPtr, 'uint64 of b is not the address of the simulator')
+t.check(a.children.leaf.value.Value == 10, 'value of the leaf')
 
 sim:Run()
 local timeKeeper = sim:GetTimeKeeper()
@@ -55,8 +50,8 @@ end
 sim:Hold(true)
 
 -- step ran at 20, 30, 40 and 50 ms; the leaf ticked twice from the start of the execution.
-check(a.int32.Value == 104, 'int32 of a after the run: ' .. tostring(a.int32.Value))
-check(a.outInt32.Value == 104, 'outInt32 of a after the run: ' .. tostring(a.outInt32.Value))
-check(sim.Models.b.inInt32.Value == 104, 'inInt32 of b: ' .. tostring(sim.Models.b.inInt32.Value))
-check(a.children.leaf.value.Value == 12, 'value of the leaf: ' .. tostring(a.children.leaf.value.Value))
-print('simulation checked')
+t.check(a.int32.Value == 104, 'int32 of a after the run: ' .. tostring(a.int32.Value))
+t.check(a.outInt32.Value == 104, 'outInt32 of a after the run: ' .. tostring(a.outInt32.Value))
+t.check(sim.Models.b.inInt32.Value == 104, 'inInt32 of b: ' .. tostring(sim.Models.b.inInt32.Value))
+t.check(a.children.leaf.value.Value == 12, 'value of the leaf: ' .. tostring(a.children.leaf.value.Value))
+print('ok')

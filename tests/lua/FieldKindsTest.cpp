@@ -7,7 +7,7 @@
 #include <string>
 
 #include "LuaApi.h"
-#include "LuaBuilder.h"
+#include "LuaValues.h"
 #include "Smp/ISimpleField.h"
 #include "tarnkit/Object.h"
 

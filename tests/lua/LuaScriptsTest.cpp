@@ -1,5 +1,5 @@
-// Lua-level behaviour of the module, seen through the shell: the test scripts check
-// themselves; the cases here also check what reaches standard output and standard error.
+// What the module's CreateSimulator writes to standard output and standard error, seen through
+// the shell (the Lua test scripts that check themselves run through RunScript.cmake).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,24 +24,6 @@ ShellRun shellIn(const std::string& home) {
     run.workingDirectory = CORVANITE_LIB_DIR;
     return run;
 }
-
-class LuaScript : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(LuaScript, ChecksPass) {
-    const std::string home = corvanite::test::makeTempDir();
-    ShellRun run = shellIn(home);
-    run.arguments = {std::string(CORVANITE_LUA_TEST_DIR) + "/scripts/" + GetParam() + ".lua"};
-    ShellResult result = run.run();
-    std::filesystem::remove_all(home);
-    EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_TRUE(result.out.size() >= 3 && result.out.compare(result.out.size() - 3, 3, "ok\n") == 0)
-        << result.out;
-    EXPECT_EQ(result.err.find("[sol3] An error occurred"), std::string::npos) << result.err;
-}
-
-INSTANTIATE_TEST_SUITE_P(Scripts, LuaScript,
-                         ::testing::Values("module", "objects", "values", "lifecycle", "access",
-                                           "requires", "model_values", "operations"));
 
 // A chunk run after `m = require 'libcorva_lua'`, and the whole of what the shell writes.
 struct StreamCase {

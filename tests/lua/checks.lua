@@ -19,15 +19,26 @@ function checks.equal(actual, expected, what)
     end
 end
 
--- fn must raise an error whose text contains `text` (plain, not a pattern).
-function checks.check_error(fn, text)
+-- A Lua pattern that matches exactly the text.
+function checks.plain(text)
+    return (string.gsub(text, '[%^%$%(%)%%%.%[%]%*%+%-%?]', '%%%0'))
+end
+
+-- The pattern of a fixed text raised at a script position ("<chunk>:<line>: " before it).
+function checks.located(text)
+    return '[^\n]*:%d+: ' .. checks.plain(text)
+end
+
+-- fn must raise an error whose whole text (tostring of the error value) matches the Lua
+-- pattern; checks.plain(text) gives the pattern of a fixed text. Gives the text.
+function checks.check_error(fn, pattern)
     local ok, err = pcall(fn)
     if ok then
-        fail('no error, expected one containing: ' .. text)
+        fail('no error, expected one matching: ' .. pattern)
     end
     err = tostring(err)
-    if not string.find(err, text, 1, true) then
-        fail('error "' .. err .. '" does not contain: ' .. text)
+    if not string.find(err, '^' .. pattern .. '$') then
+        fail('error "' .. err .. '" does not match: ' .. pattern)
     end
     return err
 end

@@ -6,6 +6,7 @@
 #include "LuaModel.h"
 #include "ModelFixture.h"
 #include "Smp/IEntryPoint.h"
+#include "Smp/Services/IResolver.h"
 
 namespace corvanite {
 namespace lua {
@@ -132,6 +133,28 @@ TEST_F(LuaModelTest, FailedHooksAreLoggedAndThePhasesGoOn) {
         EXPECT_TRUE(hasTraceback(record.message)) << record.message;
     }
     EXPECT_EQ(model->GetSimpleValue("phase").value.int64Value, 3);
+}
+
+// An error value with __tostring is logged with that text, in hooks and entry points alike.
+TEST_F(LuaModelTest, ErrorValuesWithTextAreLoggedWithIt) {
+    addModel("texts", R"(
+        local failure = setmetatable({}, { __tostring = function() return "described" end })
+        model = {
+            configure = function(m) error(failure) end,
+            connect = function(m) m:AddEntryPoint("fail", "", function() error(failure) end) end,
+        }
+    )");
+    simulator->Publish();
+    simulator->Configure();
+    simulator->Connect();
+    dynamic_cast<Smp::IEntryPoint*>(simulator->GetResolver()->ResolveAbsolute("/Models/texts/fail"))
+        ->Execute();
+    const std::vector<kern::LogRecord> logged = errors();
+    ASSERT_EQ(logged.size(), 2u);
+    for (const kern::LogRecord& record : logged) {
+        EXPECT_EQ(beforeTraceback(record.message), "described");
+        EXPECT_TRUE(hasTraceback(record.message)) << record.message;
+    }
 }
 
 // Without a simulator above the model, the text of a failed hook goes to standard error.

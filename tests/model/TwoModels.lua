@@ -1,18 +1,14 @@
 -- Two Lua models in one simulation: a counter incremented by a scheduled entry point, and a
 -- reader whose input is connected to the counter's output. The script sees the counter
 -- advance through the reader.
-local build = assert(os.getenv("CORVANITE_BUILD"), "CORVANITE_BUILD is not set")
-local scripts = assert(os.getenv("MODEL_SCRIPTS"), "MODEL_SCRIPTS is not set")
+local t = require 'checks'
 local corvanite = require 'corvanite_lua'
-
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
+local scripts = (string.match(debug.getinfo(1, 'S').source, '^@(.*/)') or './') .. 'scripts'
 
 local sim = corvanite.CreateSimulator {
-    lib = build .. "/lib/libcorvanite_kern.so",
+    lib = "./libcorvanite_kern.so",
     name = "twomodels",
-    libraries = { build .. "/lib/libcorvanite_lua.so" },
+    libraries = { "./libcorvanite_lua.so" },
     components = {
         ["counter=" .. scripts .. "/counter.lua"] = { type = "corvanite::lua::LuaModel" },
         ["reader=" .. scripts .. "/reader.lua"] = { type = "corvanite::lua::LuaModel" },
@@ -20,15 +16,15 @@ local sim = corvanite.CreateSimulator {
     connections = { ["/Models/reader/count"] = "/Models/counter/count" },
     schedule = { ["/Models/counter/step"] = { cycleTime_ms = 1 } },
 }
-check(sim ~= nil, "no simulator")
+t.check(sim ~= nil, "no simulator")
 sim:Publish()
 sim:Configure()
 sim:Connect()
 
 local counter, reader = sim.Models.counter, sim.Models.reader
-check(counter.Type == "N9corvanite3lua8LuaModelE", "counter is a " .. tostring(counter.Type))
+t.check(counter.Type == "N9corvanite3lua8LuaModelE", "counter is a " .. tostring(counter.Type))
 local count, input = counter.count, reader.count
-check(count.Value == 0 and input.Value == 0, "fields start at 0")
+t.check(count.Value == 0 and input.Value == 0, "fields start at 0")
 
 -- The entry points run on the scheduler's thread while the simulation executes; the script
 -- looks at the fields only while it holds.
@@ -38,10 +34,11 @@ repeat
     os.execute("sleep 0.05")
     sim:Hold(true)
 until input.Value >= 3 or os.time() > deadline
-check(input.Value >= 3, "the reader saw " .. input.Value)
-check(count.Value >= input.Value, "the counter is behind the reader")
+t.check(input.Value >= 3, "the reader saw " .. input.Value)
+t.check(count.Value >= input.Value, "the counter is behind the reader")
 
 -- Executed from the script, the reader's entry point copies its input into `seen`.
 reader:GetEntryPoint("look"):Execute()
-check(reader.seen.Value == input.Value, "look copied " .. reader.seen.Value)
+t.check(reader.seen.Value == input.Value, "look copied " .. reader.seen.Value)
 print("two models: counter at " .. count.Value .. ", reader saw " .. reader.seen.Value)
+print("ok")

@@ -38,10 +38,13 @@ t.check(low < high and not (high < low) and not (low < low), '< orders uuids')
 local meta = getmetatable(u)
 t.check(meta.__eq and meta.__lt and meta.__tostring and meta.__gc, 'uuid metamethods')
 t.check(meta.__le == nil and meta.__index == nil, 'no __le and no __index')
-t.check_error(function() return u.x end, 'attempt to index')
-t.check_error(function() pairs(u) end, "sol: cannot call '__pairs/pairs' on type")
-t.check_error(function() m.Uuid('not a uuid') end, '')
-t.check_error(function() m.Uuid(42) end, 'stack index 1, expected string, received number')
+t.check_error(function() return u.x end, t.located("attempt to index a sol.Smp::Uuid value (upvalue 'u')"))
+t.check_error(function() pairs(u) end, t.plain("sol: cannot call '__pairs/pairs' on type " ..
+    "'sol::as_container_t<Smp::Uuid>': it is not recognized as a container"))
+t.check_error(function() m.Uuid('not a uuid') end,
+    t.plain("invalid uuid text 'not a uuid': expected 8-4-4-4-12 hexadecimal digits"))
+t.check_error(function() m.Uuid(42) end, t.located("stack index 1, expected string, received " ..
+    "number: (bad argument into 'Smp::Uuid(const char*)')"))
 
 -- The entry opens the base library again when it is not loaded under "base".
 package.loaded.base = nil

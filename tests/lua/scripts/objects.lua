@@ -83,13 +83,15 @@ t.equal(math.type(a.RawPtr), 'integer', 'RawPtr is an integer')
 t.check(a.RawPtr ~= first.RawPtr, 'RawPtr of other objects')
 
 -- Assignments.
+local readonly = t.located('sol: cannot write to a readonly property')
 for _, key in ipairs{'Name', 'Description', 'Parent', 'RawPtr', 'Type', 'State'} do
-    t.check_error(function() a[key] = 1 end, 'sol: cannot write to a readonly property')
+    t.check_error(function() a[key] = 1 end, readonly)
 end
-t.check_error(function() sim.State = 1 end, 'sol: cannot write to a readonly property')
-t.check_error(function() a.anything = 1 end,
-    'sol: cannot set (new_index) into this object: no defined new_index operation on usertype')
-t.check_error(function() a.step.anything = 1 end, 'sol: cannot set (new_index) into this object')
+t.check_error(function() sim.State = 1 end, readonly)
+local noNewIndex = t.located('sol: cannot set (new_index) into this object: no defined ' ..
+    'new_index operation on usertype')
+t.check_error(function() a.anything = 1 end, noNewIndex)
+t.check_error(function() a.step.anything = 1 end, noNewIndex)
 a.GetField = 5
 t.equal(a:GetField('int32').Name, 'int32', 'assigning to a method key changes nothing')
 
@@ -103,8 +105,10 @@ t.equal(a:GetEntryPoint('step'), a.step, 'GetEntryPoint')
 t.check(a:GetEntryPoints() and a:GetContainer('children') and a:GetContainers(), 'collections')
 t.equal(a:GetEntryPoint('nothing'), nil, 'no such entry point')
 t.equal(a:GetField('nothing'), nil, 'no such field')
-t.check_error(function() return #a:GetFields() end, 'it is not recognized as a container')
-t.check_error(function() pairs(a) end, "sol: cannot call '__pairs/pairs' on type")
+t.check_error(function() return #a:GetFields() end, t.located("sol: cannot call 'end' on type " ..
+    "'Smp::ICollection<Smp::IField>': it is not recognized as a container"))
+t.check_error(function() pairs(a) end, t.plain("sol: cannot call '__pairs/pairs' on type " ..
+    "'sol::as_container_t<Smp::IComponent>': it is not recognized as a container"))
 
 -- CreateChild reports every failure by false.
 t.equal(s:CreateChild('testpkg::Leaf', 'children', 'c', ''), false, 'not a composite')
@@ -113,26 +117,39 @@ t.equal(a:CreateChild('no::Such', 'children', 'c', ''), false, 'no such factory'
 t.equal(a:CreateChild('testpkg::Twin', 'others', 'twin', 'from the leaf twin'), true, 'twins')
 t.equal(a.others.twin.Description, 'from the leaf twin', 'the child is in the container')
 t.check_error(function() a:CreateChild('testpkg::Leaf', 'children', 3, '') end,
-    'stack index 4, expected string, received number')
+    t.located("stack index 4, expected string, received number: (bad argument into " ..
+        "'bool(Smp::IComponent*, const char*, const char*, const char*, const char*)')"))
 
 -- Argument checks of the binding.
 local scheduler = sim:GetScheduler()
+local addEvent = "(bad argument into 'long int(const Smp::IEntryPoint*, long int, long int, " ..
+    "long int)')"
+local notInteger = 'not a numeric type that fits exactly an integer (number maybe has ' ..
+    'significant decimals) '
 t.check_error(function() scheduler:AddSimulationTimeEvent(a.step, 1.5, 0, 0) end,
-    'stack index 3, expected number, received number: not a numeric type that fits exactly ' ..
-    'an integer (number maybe has significant decimals)')
+    t.located('stack index 3, expected number, received number: ' .. notInteger .. addEvent))
 t.check_error(function() scheduler:AddSimulationTimeEvent(a.step, 1.0, 0, 0) end,
-    'not a numeric type that fits exactly an integer')
+    t.located('stack index 3, expected number, received number: ' .. notInteger .. addEvent))
+-- sol2 gives a string the integer reason, which begins with the reason for non-numbers.
 t.check_error(function() scheduler:AddSimulationTimeEvent(a.step, '1', 0, 0) end,
-    'stack index 3, expected number, received string: not a numeric type')
+    t.located('stack index 3, expected number, received string: ' .. notInteger .. addEvent))
 t.equal(math.type(scheduler:AddSimulationTimeEvent(a.step, 1, 0, 0)), 'integer', 'event id')
-t.check_error(function() sim:Hold(nil) end, 'stack index 2, expected boolean, received nil')
-t.check_error(function() sim:Store(1) end, 'stack index 2, expected string, received number')
+t.check_error(function() sim:Hold(nil) end, t.located('stack index 2, expected boolean, ' ..
+    "received nil: (bad argument into 'void(bool)')"))
+t.check_error(function() sim:Store(1) end, t.located('stack index 2, expected string, ' ..
+    "received number: (bad argument into 'void(const char*)')"))
+local createInstance = "(bad argument into 'Smp::IComponent*(const Smp::Uuid&, const char*, " ..
+    "const char*, Smp::IComposite*)')"
 t.check_error(function() sim:CreateInstance('uuid', 'n', '', nil) end,
-    'stack index 2, expected userdata, received string: value is not a valid userdata')
+    t.located('stack index 2, expected userdata, received string: value is not a valid ' ..
+        'userdata ' .. createInstance))
 t.check_error(function() sim:CreateInstance(m.GenerateUuid('x'), 'n', '', a) end,
-    'value at this index does not properly reflect the desired type')
+    t.located('stack index 5, expected userdata, received sol.Smp::IComponent*: value at this ' ..
+        'index does not properly reflect the desired type ' .. createInstance))
 t.check_error(function() a.outInt32:Connect(a.step) end,
-    'value at this index does not properly reflect the desired type')
+    t.located('stack index 2, expected userdata, received sol.Smp::IEntryPoint*: value at this ' ..
+        "index does not properly reflect the desired type (bad argument into " ..
+        "'void(Smp::IField*)')"))
 t.equal(sim:CreateInstance(m.GenerateUuid('no factory'), 'n', '', sim), nil, 'no factory')
 t.equal(sim:GetEventManager():QueryEventId('SMP_EnterExecuting'), 6, 'QueryEventId')
 t.equal(sim:GetEventManager():QueryEventId('nothing'), -1, 'QueryEventId of no event')
@@ -143,8 +160,11 @@ t.equal(resolver:ResolveAbsolute('/Models/none'), nil, 'nothing resolved')
 
 -- Calls without their object.
 a.step.Execute()
-t.check_error(function() sim.Run() end, "sol: received nil for 'self' argument")
-t.check_error(function() return m.Smp.IObject.Name end, "sol: 'self' argument is lua_nil")
+t.check_error(function() sim.Run() end, t.located("sol: received nil for 'self' argument (use " ..
+    "':' for accessing member functions, make sure member variables are preceeded by the " ..
+    "actual object with '.' syntax)"))
+t.check_error(function() return m.Smp.IObject.Name end,
+    t.located("sol: 'self' argument is lua_nil (bad '.' access?)"))
 t.equal(a.GetEntryPoint(nil, 'step'), nil, 'GetEntryPoint without its object')
 t.equal(a.CreateChild(nil, 'testpkg::Leaf', 'children', 'c', ''), false, 'no component')
 t.equal(sim.CreateComponent(nil, 'testpkg::Leaf', 'c', ''), nil, 'no simulator')

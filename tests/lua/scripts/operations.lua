@@ -45,7 +45,8 @@ end
 t.check(ran, "b's step ran")
 t.equal(a.int32.Value, before, "the emitted event withdrew a's step")
 
-t.check_error(function() sim:AddService(nil) end, 'Simulator cannot add a null service')
+t.check_error(function() sim:AddService(nil) end,
+    t.plain('Simulator cannot add a null service'))
 
 -- A connection that the output field refuses fails the Connect phase with the field's error.
 local wired = t.simulator(m, {c = {type = 'testpkg::AllKinds'}},
@@ -53,7 +54,7 @@ local wired = t.simulator(m, {c = {type = 'testpkg::AllKinds'}},
 wired:Publish()
 wired:Configure()
 t.check_error(function() wired:Connect() end,
-    "cannot connect field 'outInt32' to field 'float64': their values differ in shape")
+    t.plain("cannot connect field 'outInt32' to field 'float64': their values differ in shape"))
 
 sim:Exit()
 t.equal(sim.State, 8, 'Exit')

@@ -10,8 +10,9 @@ local function single(x)
     return string.unpack('f', string.pack('f', x))
 end
 
-local numberError = 'stack index -1, expected number, received string: not a numeric type'
-local objectError = 'stack index -1, expected number, received sol.Smp::IComponent*: not a numeric type'
+local numberError = 'stack index -1, expected number, received string: not a numeric type '
+local objectError =
+    'stack index -1, expected number, received sol.Smp::IComponent*: not a numeric type '
 
 -- {field, assigned value, value read back or, for a failing assignment, the error text}
 local cases = {
@@ -45,7 +46,7 @@ local cases = {
     {'uint64', 5, 5},
     {'uint64', 2 ^ 62, math.tointeger(2 ^ 62)},
     {'uint64', a, objectError},
-    {'uint64', true, 'stack index -1, expected number, received boolean'},
+    {'uint64', true, 'stack index -1, expected number, received boolean: not a numeric type '},
     {'float32', 0.1, single(0.1)},
     {'float32', 3, 3.0},
     {'float64', 0.1, 0.1},
@@ -65,7 +66,7 @@ for i, case in ipairs(cases) do
     local what = string.format('case %d (%s = %s)', i, case[1], tostring(value))
     local failing = type(expected) == 'string' and string.find(expected, 'stack index', 1, true)
     if failing then
-        t.check_error(function() field.Value = value end, expected)
+        t.check_error(function() field.Value = value end, t.plain(expected))
     else
         field.Value = value
         t.equal(field.Value, expected, what)
@@ -75,9 +76,11 @@ end
 
 -- Read-back edge cases.
 a.uint64.Value = -1
-t.check_error(function() return a.uint64.Value end, 'integer value will be misrepresented in lua')
+t.check_error(function() return a.uint64.Value end,
+    t.plain('integer value will be misrepresented in lua'))
 a.uint64.Value = 2 ^ 63
-t.check_error(function() return a.uint64.Value end, 'integer value will be misrepresented in lua')
+t.check_error(function() return a.uint64.Value end,
+    t.plain('integer value will be misrepresented in lua'))
 a.uint64.Value = math.tointeger(2 ^ 62)
 t.equal(a.uint64.Value, math.tointeger(2 ^ 62), 'uint64 within range')
 t.equal(#a.char8.Value, 1, 'a char is one byte')
@@ -95,16 +98,17 @@ a.float64Array1.Value = setmetatable({}, {__len = function() return 1 end,
                                          __index = function(_, i) return i * 0.5 end})
 a.int16Array0.Value = {}
 t.check_error(function() a.int32Array3.Value = {1, 2} end,
-    'Lua table size 2 does not match field size 3')
+    t.plain('Lua table size 2 does not match field size 3'))
 t.check_error(function() a.int32Array3.Value = 3 end,
-    'stack index -1, expected table, received number: value is not a table or a userdata ' ..
-    'that can behave like one (type check failed in constructor)')
-t.check_error(function() a.int32Array3.Value = {1, 'x', 3} end, numberError)
+    t.plain('stack index -1, expected table, received number: value is not a table or a ' ..
+        'userdata that can behave like one (type check failed in constructor)'))
+t.check_error(function() a.int32Array3.Value = {1, 'x', 3} end, t.plain(numberError))
 t.check_error(function()
     a.int32Array3.Value = setmetatable({}, {__len = function() return 1.5 end})
-end, 'not a numeric type that fits exactly an integer (number maybe has significant decimals)')
+end, t.plain('stack index -1, expected number, received number: not a numeric type that ' ..
+    'fits exactly an integer (number maybe has significant decimals) '))
 t.check_error(function()
     a.int32Array3.Value = setmetatable({}, {__len = function() error('no length') end})
-end, 'no length')
+end, t.located('no length'))
 
 print('ok')

@@ -1,0 +1,114 @@
+#include "BuilderWalk.h"
+
+#include <stdexcept>
+
+#include "LuaBuilder.h"
+#include "Smp/IComponent.h"
+#include "Smp/IContainer.h"
+#include "Smp/Services/ILogger.h"
+
+namespace corvanite {
+namespace lua {
+
+namespace {
+
+bool isReserved(const std::string& key) {
+    return key == "type" || key == "description";
+}
+
+}  // namespace
+
+BuilderWalk::BuilderWalk(Smp::ISimulator* simulator, const Smp::IObject* sender)
+    : simulator_(simulator), sender_(sender) {}
+
+void BuilderWalk::create(EntryValue& components) {
+    components.forEachChild(true, [&](const std::string& name, EntryReader& entry) {
+        const std::string type = entry.type();
+        const std::string description = entry.description();
+        Smp::IComponent* component = LuaBuilder::simulatorCreateComponent(
+            simulator_, type.c_str(), name.c_str(), description.c_str());
+        if (auto* composite = dynamic_cast<Smp::IComposite*>(component)) {
+            createChildren(composite, entry);
+        }
+    });
+}
+
+void BuilderWalk::createChildren(Smp::IComposite* composite, EntryReader& entry) {
+    walk(Phase::create, dynamic_cast<Smp::IObject*>(composite), entry);
+}
+
+void BuilderWalk::initialise(EntryValue& components) {
+    components.forEachChild(true, [&](const std::string& name, EntryReader& entry) {
+        entry.type();
+        Smp::IContainer* models = simulator_->GetContainer(Smp::ISimulator::SMP_SimulatorModels);
+        if (models == nullptr) {
+            throw std::runtime_error("The simulator has no container Models");
+        }
+        Smp::IObject* object = findNamed(name, [&](Smp::String8 candidate) -> Smp::IObject* {
+            Smp::IObject* found = models->GetChild(candidate);
+            return found != nullptr ? found : simulator_->GetService(candidate);
+        });
+        walk(Phase::initialise, object, entry);
+    });
+}
+
+void BuilderWalk::walk(Phase phase, Smp::IObject* object, EntryReader& entry) {
+    entry.forEachKey([&](const std::string& key, EntryValue& value) {
+        if (isReserved(key) || object == nullptr) {
+            return;
+        }
+        if (phase == Phase::initialise) {
+            auto* component = dynamic_cast<Smp::IComponent*>(object);
+            if (Smp::IField* field = component ? component->GetField(key.c_str()) : nullptr) {
+                value.writeTo(*field);
+            }
+        }
+        auto* composite = dynamic_cast<Smp::IComposite*>(object);
+        Smp::IContainer* container = composite ? composite->GetContainer(key.c_str()) : nullptr;
+        if (container == nullptr) {
+            return;
+        }
+        value.forEachChild(phase == Phase::create,
+                           [&](const std::string& name, EntryReader& child) {
+                               if (phase == Phase::initialise) {
+                                   walk(phase,
+                                        findNamed(name,
+                                                  [&](Smp::String8 candidate) {
+                                                      return container->GetChild(candidate);
+                                                  }),
+                                        child);
+                                   return;
+                               }
+                               const std::string type = child.type();
+                               const std::string description = child.description();
+                               Smp::IComponent* made = LuaBuilder::componentCreateComponent(
+                                   simulator_, composite, type.c_str(), key.c_str(), name.c_str(),
+                                   description.c_str());
+                               if (auto* madeComposite = dynamic_cast<Smp::IComposite*>(made)) {
+                                   createChildren(madeComposite, child);
+                               }
+                           });
+    });
+}
+
+// By the whole name, else by the part before the first "=", which is the name that a Lua model
+// takes from its component name.
+template <typename Look>
+Smp::IObject* BuilderWalk::findNamed(const std::string& name, Look&& look) const {
+    Smp::IObject* object = look(name.c_str());
+    const std::size_t separator = name.find('=');
+    if (object == nullptr && separator != std::string::npos) {
+        object = look(name.substr(0, separator).c_str());
+    }
+    if (object == nullptr) {
+        Smp::Services::ILogger* logger = simulator_->GetLogger();
+        if (logger != nullptr) {
+            logger->Log(sender_, ("No component found for the initial values of " + name).c_str(),
+                        Smp::Services::ILogger::LMK_Warning);
+        }
+    }
+    return object;
+}
+
+}  // namespace lua
+}  // namespace corvanite

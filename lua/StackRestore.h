@@ -1,0 +1,28 @@
+#pragma once
+#include <lua.hpp>
+
+#include "LuaStack.h"
+
+namespace corvanite {
+namespace lua {
+
+// Restores the Lua stack's top on scope exit, so that an exception leaves the stack as the
+// frame found it; reserves room for `slots` values first (LuaError when there is none).
+class StackRestore {
+  public:
+    explicit StackRestore(lua_State* L, int slots = 0) : L(L), top(lua_gettop(L)) {
+        if (slots > 0) {
+            LuaStack::reserve(L, slots);
+        }
+    }
+    ~StackRestore() { lua_settop(L, top); }
+    StackRestore(const StackRestore&) = delete;
+    StackRestore& operator=(const StackRestore&) = delete;
+
+  private:
+    lua_State* L;
+    int top;
+};
+
+}  // namespace lua
+}  // namespace corvanite

@@ -1,0 +1,156 @@
+// The builder's walk in plain C++, over entries that record what the walk reads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BuilderFixture.h"
+#include "BuilderWalk.h"
+#include "Smp/ISimpleField.h"
+
+namespace corvanite {
+namespace lua {
+namespace test {
+namespace {
+
+using Reads = std::vector<std::string>;
+
+class FakeEntry;
+
+// A value: a table of child entries, or an Int32 initial value; reads are recorded.
+class FakeValue : public EntryValue {
+  public:
+    FakeValue(Reads& reads, int number) : reads(reads), number(number) {}
+    FakeValue(Reads& reads, std::vector<std::pair<std::string, FakeEntry>> children)
+        : reads(reads), table(true), children(std::move(children)) {}
+
+    void forEachChild(bool nameFirst,
+                      const std::function<void(const std::string&, EntryReader&)>& visit) override;
+    void writeTo(Smp::IField& field) override {
+        reads.push_back("write " + std::to_string(number));
+        dynamic_cast<Smp::ISimpleField&>(field).SetValue(
+            Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, Smp::Int32(number)));
+    }
+
+  private:
+    Reads& reads;
+    bool table = false;
+    int number = 0;
+    std::vector<std::pair<std::string, FakeEntry>> children;
+};
+
+class FakeEntry : public EntryReader {
+  public:
+    FakeEntry(Reads& reads, std::string type,
+              std::vector<std::pair<std::string, std::shared_ptr<FakeValue>>> keys = {})
+        : reads(&reads), type_(std::move(type)), keys(std::move(keys)) {}
+
+    std::string type() override {
+        reads->push_back("type " + type_);
+        return type_;
+    }
+    std::string description() override {
+        reads->push_back("description");
+        return "from the walk";
+    }
+    void forEachKey(const std::function<void(const std::string&, EntryValue&)>& visit) override {
+        for (auto& key : keys) {
+            reads->push_back("key " + key.first);
+            visit(key.first, *key.second);
+        }
+    }
+
+  private:
+    Reads* reads;
+    std::string type_;
+    std::vector<std::pair<std::string, std::shared_ptr<FakeValue>>> keys;
+};
+
+void FakeValue::forEachChild(bool nameFirst,
+                             const std::function<void(const std::string&, EntryReader&)>& visit) {
+    if (!table) {
+        throw std::runtime_error("not a table");
+    }
+    for (auto& child : children) {
+        reads.push_back(std::string(nameFirst ? "name first " : "entry first ") + child.first);
+        visit(child.first, child.second);
+    }
+}
+
+class WalkTest : public BuilderFixture {
+  protected:
+    WalkTest() { simulator->LoadLibrary(CORVANITE_TESTPKG, Smp::LLF_Default); }
+
+    std::shared_ptr<FakeValue> number(int value) {
+        return std::make_shared<FakeValue>(reads, value);
+    }
+    std::shared_ptr<FakeValue> table(std::vector<std::pair<std::string, FakeEntry>> children) {
+        return std::make_shared<FakeValue>(reads, std::move(children));
+    }
+    // A root "root" of AllKinds with a leaf "leaf=script" in its container "children".
+    std::shared_ptr<FakeValue> components(int rootValue, int leafValue) {
+        FakeEntry leaf(reads, "testpkg::Leaf", {{"value", number(leafValue)}});
+        FakeEntry root(reads, "testpkg::AllKinds",
+                       {{"type", number(0)},
+                        {"int32", number(rootValue)},
+                        {"children", table({{"leaf=script", leaf}})}});
+        return table({{"root", root}});
+    }
+    std::string value(const std::string& path, const char* field) {
+        return Smp::toString(component(path)->GetSimpleValue(field));
+    }
+
+    Reads reads;
+};
+
+TEST_F(WalkTest, OneRecursionCreatesAndThenInitialises) {
+    BuilderWalk walk(simulator, builder);
+    walk.create(*components(5, 9));
+    // A leaf is no composite: its entry is not walked when it is made.
+    EXPECT_EQ(reads, (Reads{"name first root", "type testpkg::AllKinds", "description", "key type",
+                            "key int32", "key children", "name first leaf=script",
+                            "type testpkg::Leaf", "description"}));
+    ASSERT_NE(component("/Models/root/children/leaf=script"), nullptr);
+    EXPECT_STREQ(component("/Models/root")->GetDescription(), "from the walk");
+
+    simulator->Publish();
+    reads.clear();
+    takeLog();
+    walk.initialise(*components(5, 9));
+    EXPECT_EQ(reads, (Reads{"name first root", "type testpkg::AllKinds", "key type", "key int32",
+                            "write 5", "key children", "entry first leaf=script", "key value",
+                            "write 9"}));
+    EXPECT_EQ(value("/Models/root", "int32"), "5");
+    EXPECT_EQ(value("/Models/root/children/leaf=script", "value"), "9");
+    EXPECT_EQ(takeLog(), std::vector<std::string>{});
+}
+
+TEST_F(WalkTest, EntriesOfNoComponentAreReadAndLogged) {
+    BuilderWalk walk(simulator, builder);
+    simulator->Publish();
+    FakeEntry ghost(reads, "testpkg::Leaf", {{"value", number(1)}});
+    walk.initialise(*table({{"ghost", ghost}}));
+    EXPECT_EQ(reads, (Reads{"name first ghost", "type testpkg::Leaf", "key value"}));
+    EXPECT_EQ(takeLog(),
+              std::vector<std::string>{"2 No component found for the initial values of ghost"});
+}
+
+TEST_F(WalkTest, TheReservedKeysAreNeitherContainersNorFields) {
+    BuilderWalk walk(simulator, builder);
+    FakeEntry reserved(reads, "testpkg::Reserved",
+                       {{"type", number(1)}, {"description", number(2)}});
+    walk.create(*table({{"r", reserved}}));
+    simulator->Publish();
+    walk.initialise(*table({{"r", reserved}}));
+    for (const std::string& read : reads) {
+        EXPECT_EQ(read.find("write"), std::string::npos) << read;
+    }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace lua
+}  // namespace corvanite

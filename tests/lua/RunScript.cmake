@@ -1,0 +1,38 @@
+# Runs the Lua test script SCRIPT in the shell SHELL from WORKDIR, with HOME set to the empty
+# directory HOME_DIR. Lua finds the module in MODULE_DIR and the test helpers (checks.lua) in
+# HELPERS; TESTPKG names the test package. The script must end with status 0, print "ok" as its
+# last line and report no Lua error; each line "+ text" of the file EXPECT, when given, must occur
+# in its output (standard output, then standard error), and no line "- text".
+file(REMOVE_RECURSE ${HOME_DIR})
+file(MAKE_DIRECTORY ${HOME_DIR})
+set(ENV{HOME} ${HOME_DIR})
+set(ENV{LUA_CPATH} "${MODULE_DIR}/?.so;;")
+set(ENV{LUA_PATH} "${HELPERS}/?.lua;;")
+set(ENV{TESTPKG} ${TESTPKG})
+execute_process(COMMAND ${SHELL} ${SCRIPT} WORKING_DIRECTORY ${WORKDIR} INPUT_FILE /dev/null
+  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 100)
+file(REMOVE_RECURSE ${HOME_DIR})
+message("${output}${errors}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${SCRIPT} ended with status ${status}")
+endif()
+if(NOT output MATCHES "(^|\n)ok\n$")
+  message(FATAL_ERROR "${SCRIPT} did not print ok last")
+endif()
+string(FIND "${errors}" "[sol3] An error occurred" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "${SCRIPT} reported a Lua error")
+endif()
+if(EXPECT)
+  file(STRINGS ${EXPECT} rules)
+  foreach(rule IN LISTS rules)
+    string(SUBSTRING "${rule}" 0 2 sign)
+    string(SUBSTRING "${rule}" 2 -1 text)
+    string(FIND "${output}${errors}" "${text}" at)
+    if(sign STREQUAL "+ " AND at EQUAL -1)
+      message(FATAL_ERROR "missing from the output: ${text}")
+    elseif(sign STREQUAL "- " AND NOT at EQUAL -1)
+      message(FATAL_ERROR "unexpected in the output: ${text}")
+    endif()
+  endforeach()
+endif()
