@@ -13,9 +13,28 @@ namespace {
 using UpdateEntryPoint =
     tarnkit::TEntryPoint<RestService::FieldHandler*, void (RestService::FieldHandler::*)()>;
 
-// The value of one digit as the restore reads it: only lowercase digits are understood.
+// The value of a hexadecimal digit of either case; -1 for any other character.
 int digitValue(char digit) {
-    return digit <= '9' ? digit - '0' : digit - 'a' + 10;
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return digit - 'a' + 10;
+    }
+    if (digit >= 'A' && digit <= 'F') {
+        return digit - 'A' + 10;
+    }
+    return -1;
+}
+
+// Throws BadImage unless every character of the text is a hexadecimal digit.
+void requireDigits(const std::string& text) {
+    for (const char character : text) {
+        if (digitValue(character) < 0) {
+            throw RestService::FieldHandler::BadImage(
+                "The value holds a character that is not a hexadecimal digit.");
+        }
+    }
 }
 
 }  // namespace
@@ -54,6 +73,7 @@ std::vector<std::string> RestService::FieldHandler::getValue() {
 }
 
 void RestService::FieldHandler::setBinValue(const std::string& text) {
+    requireDigits(text);
     {
         std::lock_guard<std::mutex> lock(inputMutex);
         binBuffer.assign(text.begin(), text.end());

@@ -15,6 +15,7 @@
 #include "Smp/ISimpleField.h"
 #include "Smp/IStorageReader.h"
 #include "Smp/IStorageWriter.h"
+#include "Unprocessable.h"
 #include "tarnkit/EntryPointPublisher.h"
 #include "tarnkit/Object.h"
 
@@ -23,7 +24,8 @@ namespace rest {
 
 class UpdateDispatcher;
 
-// The digits that FieldHandler::Store writes: "0123456789abcdef".
+// The digits that FieldHandler::Store writes: "0123456789abcdef". Restore also reads the
+// uppercase ones.
 extern const char* const _hexDigit;
 
 // Reads or writes one field's value for one request. The work is done by `update`: on the
@@ -31,8 +33,8 @@ extern const char* const _hexDigit;
 // posted through the service's dispatcher, while the request waits (bounded) for it. A simple
 // or simple-array field reads as the text of each value; any other field as the lowercase
 // hexadecimal image of the bytes its store operation writes. A write always takes such an
-// image, which the field's restore operation reads. Handlers that may post are owned by a
-// std::shared_ptr: the posted work shares that ownership.
+// image (in either case), which the field's restore operation reads. Handlers that may post are
+// owned by a std::shared_ptr: the posted work shares that ownership.
 class RestService::FieldHandler : public tarnkit::Object,
                                   public tarnkit::EntryPointPublisher,
                                   public virtual Smp::IStorageWriter,
@@ -45,10 +47,11 @@ class RestService::FieldHandler : public tarnkit::Object,
         using std::runtime_error::runtime_error;
     };
 
-    // The hexadecimal image holds fewer bytes than the field restores.
-    class BadImage : public std::runtime_error {
+    // The hexadecimal image is not one: it holds a character that is no hexadecimal digit, or
+    // fewer bytes than the field restores.
+    class BadImage : public Unprocessable {
       public:
-        using std::runtime_error::runtime_error;
+        using Unprocessable::Unprocessable;
     };
 
     static constexpr std::chrono::seconds updateTimeout{5};
@@ -61,8 +64,9 @@ class RestService::FieldHandler : public tarnkit::Object,
     // The field's value as texts. Throws Timeout, or the exception that the field's
     // operations raised during the update.
     std::vector<std::string> getValue();
-    // Restores the field from the hexadecimal image and returns once that is done; throws as
-    // getValue, BadImage among others.
+    // Restores the field from the hexadecimal image (digits of either case) and returns once
+    // that is done; throws as getValue, BadImage among others, and BadImage at once, without
+    // touching the field, when the text holds a character that is no hexadecimal digit.
     void setBinValue(const std::string& text);
     // Runs update now, or posts it when the simulation executes.
     void scheduleUpdate();

@@ -2,14 +2,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
 
-#include "http/HttpReq.h"
-#include "http/HttpResp.h"
-#include "http/HttpServer.h"
 #include "JsonDocument.h"
+#include "ScheduleQueue.h"
 #include "Smp/IComponent.h"
 #include "Smp/IContainer.h"
 #include "Smp/IEntryPoint.h"
@@ -20,6 +17,9 @@
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
 #include "Smp/Services/ITimeKeeper.h"
+#include "http/HttpReq.h"
+#include "http/HttpResp.h"
+#include "http/HttpServer.h"
 #include "tarnkit/EntryPointPublisher.h"
 #include "tarnkit/Service.h"
 #include "tarnkit/smpext/ISchedule.h"
@@ -28,6 +28,8 @@
 namespace corvanite {
 namespace rest {
 
+class RequestBody;
+class StateCommands;
 class UpdateDispatcher;
 
 // The SMP service that serves the running simulator over HTTP with JSON bodies: the component
@@ -40,12 +42,8 @@ class RestService : public tarnkit::Service,
   public:
     class FieldHandler;
 
-    // Order of the schedule queue: records waiting for a start event last, then by time, then
-    // by priority (larger first), then by identifier.
-    struct _compareSchedule {
-        bool operator()(const tarnkit::smpext::ISchedule* a,
-                        const tarnkit::smpext::ISchedule* b) const;
-    };
+    // Order of the schedule queue.
+    using _compareSchedule = ScheduleQueue::Order;
 
     // Throws tarnkit::ExInvalidParent when the parent is not the simulator.
     RestService(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
@@ -78,7 +76,7 @@ class RestService : public tarnkit::Service,
     void postScheduleQueue(const HttpReq* request, HttpResp* response);
     void defaultPostHandler(const HttpReq* request, HttpResp* response);
 
-    // Sets the four access-control headers of every reply.
+    // Sets the four access-control headers that every reply of the service carries.
     static void setupResponse(HttpResp* response);
     // Cuts the last element off the path and gives it: "/Models/m1" gives "m1" and leaves
     // "/Models"; a path without "/" gives itself and leaves "".
@@ -99,9 +97,14 @@ class RestService : public tarnkit::Service,
     static Value parseSchedule(const tarnkit::smpext::ISchedule* schedule, JsonDocument& json);
 
   private:
-    // Runs a handler; an exception that leaves it becomes a text reply with the access-control
-    // headers: a field update not served in time 504, a value image too short 422, others 500.
+    // Sets up the response and runs a handler; an exception that leaves it becomes a text reply
+    // with the access-control headers: a field update not served in time 504, an Unprocessable
+    // request 422, others 500.
     static void guarded(HttpResp* response, const std::function<void()>& handler);
+    // The entry point that the body's "entrypoint" names; throws Unprocessable when it names
+    // none, or one of the service's own.
+    const Smp::IEntryPoint* entryPointOf(const RequestBody& body) const;
+    bool isOwnedByThis(const Smp::IObject* object) const;
     void startServer();
     void unsubscribe() noexcept;
     std::shared_ptr<FieldHandler> makeFieldHandler(Smp::IField* field);
@@ -110,7 +113,6 @@ class RestService : public tarnkit::Service,
                           JsonDocument& json);
     void sendDocument(HttpResp* response, Value document, JsonDocument& json) const;
     Smp::IComponent* resolveComponent(const std::string& path) const;
-    void runStateCommand(int id, const rapidjson::Value& body);
 
     HttpServer server;
     Smp::Int32 family = 2;
@@ -120,11 +122,10 @@ class RestService : public tarnkit::Service,
     Smp::Services::IResolver* resolver = nullptr;
     Smp::Services::ITimeKeeper* timeKeeper = nullptr;
     Smp::Services::IScheduler* scheduler = nullptr;
-    std::mutex scheduleMutex;
-    std::multiset<const tarnkit::smpext::ISchedule*, _compareSchedule> scheduleQueue;
+    ScheduleQueue scheduleQueue;
     std::mutex stateMutex;
     bool executing = false;
-    std::mutex commandMutex;                             // one state command at a time
+    std::unique_ptr<StateCommands> stateCommands;
     std::unique_ptr<UpdateDispatcher> updateDispatcher;  // field updates on the scheduler
 };
 

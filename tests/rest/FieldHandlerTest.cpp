@@ -46,21 +46,33 @@ TEST(FieldHandlerStoreTest, WritesTwoLowercaseDigitsPerByteHighHalfFirst) {
     }
 }
 
+// What a write does with an image: restores it, refuses it after trying (too short: the
+// bytes held before are restored again), or refuses it before any restore (not digits).
+enum class Outcome { Written, TooShort, NotDigits };
+
 struct RestoreCase {
     std::string text;
     std::vector<unsigned char> before;
     std::vector<unsigned char> after;
-    bool tooShort;
+    Outcome outcome;
 };
 
 TEST(FieldHandlerRestoreTest, ReadsBytesFromTheFrontOfTheText) {
     const RestoreCase cases[] = {
-        {"00ab7f", {1, 2, 3}, {0x00, 0xab, 0x7f}, false},
-        {"0A", {0}, {0xea}, false},                   // uppercase is no digit here
-        {"0102030405", {9, 9}, {0x01, 0x02}, false},  // characters left over are dropped
-        {"", {7}, {7}, false},                        // empty: no restore at all
-        {"ff", {1, 2}, {1, 2}, true},                 // too short: nothing is written
-        {"ab1", {1, 2}, {1, 2}, true},                // a single leftover digit is no byte
+        {"00ab7f", {1, 2, 3}, {0x00, 0xab, 0x7f}, Outcome::Written},
+        {"0A", {0}, {0x0a}, Outcome::Written},  // digits of either case
+        {"aBcDeF", {0, 0, 0}, {0xab, 0xcd, 0xef}, Outcome::Written},
+        {"0102030405", {9, 9}, {0x01, 0x02}, Outcome::Written},  // leftover characters dropped
+        {"", {7}, {7}, Outcome::Written},                        // empty: no restore at all
+        {"ff", {1, 2}, {1, 2}, Outcome::TooShort},               // too short: nothing written
+        {"ab1", {1, 2}, {1, 2}, Outcome::TooShort},  // a single leftover digit is no byte
+        {"0g", {1}, {1}, Outcome::NotDigits},
+        {"zz", {1}, {1}, Outcome::NotDigits},
+        {" 0a", {1}, {1}, Outcome::NotDigits},
+        {"0x1f", {1, 2}, {1, 2}, Outcome::NotDigits},
+        {"01ff-1", {1, 2}, {1, 2}, Outcome::NotDigits},  // also beyond the field's bytes
+        {std::string("0\0", 2), {1}, {1}, Outcome::NotDigits},
+        {"\xc3\xa9", {1}, {1}, Outcome::NotDigits},
     };
     for (const RestoreCase& c : cases) {
         FakeField field("opaque");
@@ -68,14 +80,16 @@ TEST(FieldHandlerRestoreTest, ReadsBytesFromTheFrontOfTheText) {
         bool executing = false;
         std::mutex stateMutex;
         Handler handler(&field, nullptr, &executing, &stateMutex, "FieldHandler", "", nullptr);
-        if (c.tooShort) {
-            EXPECT_THROW(handler.setBinValue(c.text), Handler::BadImage) << c.text;
-        } else {
+        if (c.outcome == Outcome::Written) {
             handler.setBinValue(c.text);
+        } else {
+            EXPECT_THROW(handler.setBinValue(c.text), Handler::BadImage) << c.text;
         }
         EXPECT_EQ(field.bytes, c.after) << c.text;
-        // A refused image is followed by the restore of the bytes held before.
-        EXPECT_EQ(field.restores, c.text.empty() ? 0 : c.tooShort ? 2 : 1) << c.text;
+        const int restores = c.text.empty() || c.outcome == Outcome::NotDigits ? 0
+                             : c.outcome == Outcome::TooShort                  ? 2
+                                                                               : 1;
+        EXPECT_EQ(field.restores, restores) << c.text;
     }
 }
 
