@@ -1,17 +1,11 @@
 #include "FieldHandler.h"
 
-#include "UpdateDispatcher.h"
-#include "tarnkit/EntryPoint.h"
-
 namespace corvanite {
 namespace rest {
 
 const char* const _hexDigit = "0123456789abcdef";
 
 namespace {
-
-using UpdateEntryPoint =
-    tarnkit::TEntryPoint<RestService::FieldHandler*, void (RestService::FieldHandler::*)()>;
 
 // The value of a hexadecimal digit of either case; -1 for any other character.
 int digitValue(char digit) {
@@ -39,28 +33,17 @@ void requireDigits(const std::string& text) {
 
 }  // namespace
 
-RestService::FieldHandler::FieldHandler(Smp::IField* field, UpdateDispatcher* dispatcher,
-                                        bool* executing, std::mutex* stateMutex, const char* name,
+RestService::FieldHandler::FieldHandler(Smp::IField* field, const char* name,
                                         const char* description, Smp::IObject* parent)
     : tarnkit::Object(name, description, parent, false),
-      dispatcher(dispatcher),
-      updateEntryPoint(nullptr),
       field(field),
       simpleField(dynamic_cast<Smp::ISimpleField*>(field)),
-      arrayField(dynamic_cast<Smp::ISimpleArrayField*>(field)),
-      executing(executing),
-      stateMutex(stateMutex) {
-    updateEntryPoint = new UpdateEntryPoint("update", "Update the value of the handled fields.",
-                                            this, this, &FieldHandler::update);
-    AddEntryPoint(updateEntryPoint);
-}
+      arrayField(dynamic_cast<Smp::ISimpleArrayField*>(field)) {}
 
 RestService::FieldHandler::~FieldHandler() = default;
 
 std::vector<std::string> RestService::FieldHandler::getValue() {
-    scheduleUpdate();
-    awaitUpdate();
-    std::lock_guard<std::mutex> lock(outputMutex);
+    update();
     if (values.empty()) {
         return {binValue};
     }
@@ -74,64 +57,17 @@ std::vector<std::string> RestService::FieldHandler::getValue() {
 
 void RestService::FieldHandler::setBinValue(const std::string& text) {
     requireDigits(text);
-    {
-        std::lock_guard<std::mutex> lock(inputMutex);
-        binBuffer.assign(text.begin(), text.end());
-        restorePosition = 0;
-    }
-    scheduleUpdate();
-    awaitUpdate();
-}
-
-void RestService::FieldHandler::scheduleUpdate() {
-    std::lock_guard<std::mutex> lock(*stateMutex);
-    if (*executing) {
-        // Shares ownership of this handler with the posted work.
-        dispatcher->post(
-            std::shared_ptr<const Smp::IEntryPoint>(shared_from_this(), updateEntryPoint));
-    } else {
-        update();
-    }
+    binBuffer.assign(text.begin(), text.end());
+    restorePosition = 0;
+    update();
 }
 
 void RestService::FieldHandler::update() {
-    try {
-        persist();
-        finish(readValues(), Failure());
-    } catch (...) {
-        finish({}, currentFailure());
-    }
-}
-
-// The exception being handled, as a failure of its kind with its message.
-RestService::FieldHandler::Failure RestService::FieldHandler::currentFailure() {
-    try {
-        throw;
-    } catch (const Timeout& error) {
-        return {Failure::Kind::Timeout, error.what()};
-    } catch (const BadImage& error) {
-        return {Failure::Kind::BadImage, error.what()};
-    } catch (const std::exception& error) {
-        return {Failure::Kind::Other, error.what()};
-    } catch (...) {
-        return {Failure::Kind::Other, "The request failed."};
-    }
-}
-
-// Throws a fresh exception of the failure's kind, with a copy of its message.
-void RestService::FieldHandler::raise(const Failure& failure) {
-    switch (failure.kind) {
-        case Failure::Kind::Timeout:
-            throw Timeout(failure.message);
-        case Failure::Kind::BadImage:
-            throw BadImage(failure.message);
-        default:
-            throw std::runtime_error(failure.message);
-    }
+    persist();
+    values = readValues();
 }
 
 void RestService::FieldHandler::persist() {
-    std::lock_guard<std::mutex> lock(inputMutex);
     try {
         if (!binBuffer.empty()) {
             restoreOrRollBack();
@@ -183,31 +119,6 @@ std::vector<Smp::AnySimple> RestService::FieldHandler::readValues() const {
         }
     }
     return read;
-}
-
-void RestService::FieldHandler::finish(std::vector<Smp::AnySimple> read, Failure error) {
-    std::lock_guard<std::mutex> lock(outputMutex);
-    values = std::move(read);
-    failure = std::move(error);
-    updated = true;
-    updatedCondition.notify_all();
-}
-
-void RestService::FieldHandler::awaitUpdate() {
-    std::unique_lock<std::mutex> lock(outputMutex);
-    const auto isUpdated = [this] { return updated; };
-    if (!updatedCondition.wait_for(lock, updateTimeout, isUpdated)) {
-        lock.unlock();
-        // Withdrawn, the update never starts; running now, it gets the time to finish.
-        const bool withdrawn = dispatcher->withdraw(updateEntryPoint);
-        lock.lock();
-        if (!updated && (withdrawn || !updatedCondition.wait_for(lock, updateTimeout, isUpdated))) {
-            throw Timeout("The simulation did not serve the field in time.");
-        }
-    }
-    if (failure.kind != Failure::Kind::None) {
-        raise(failure);
-    }
 }
 
 void RestService::FieldHandler::clearBuffer() {

@@ -3,8 +3,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "AccessReply.h"
 #include "FieldHandler.h"
 #include "JsonWriter.h"
+#include "PostedAccess.h"
 #include "RequestBody.h"
 #include "Smp/IComposite.h"
 #include "Smp/IEntryPointPublisher.h"
@@ -12,7 +14,6 @@
 #include "Smp/Services/ILogger.h"
 #include "StateCommands.h"
 #include "Unprocessable.h"
-#include "UpdateDispatcher.h"
 #include "tarnkit/EntryPoint.h"
 #include "tarnkit/Exception.h"
 #include "tarnkit/StringType.h"
@@ -35,6 +36,8 @@ constexpr const char* InvalidJson = "Invalid json.";
 constexpr const char* InvalidEntryPoint = "Invalid entrypoint.";
 constexpr const char* SchedulingFailed = "Scheduling failed.";
 constexpr const char* NotAField = "POST request does not lead to a field.";
+constexpr const char* CommandNotDone =
+    "The state command did not finish in time; it still runs when the simulator lets it.";
 constexpr const char* InternalEntryPoint =
     "The entrypoint is internal to the REST service and cannot be scheduled.";
 
@@ -100,9 +103,11 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     if (auto* observable = observableScheduler(simulator)) {
         observable->AddObserver(this);
     }
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        executing = isExecuting(simulator);
+    postedAccess =
+        std::make_unique<PostedAccess>(this, simulator->GetScheduler(), isExecuting(simulator));
+    access = dynamic_cast<kern::IOutsideAccess*>(simulator);
+    if (access == nullptr) {
+        access = postedAccess.get();
     }
     AddEntryPoint(new ServiceEntryPoint("onsimexecuting", "Internal use only", this, this,
                                         &RestService::onSimExecuting));
@@ -111,9 +116,10 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 }
 
 RestService::~RestService() {
-    server.stop();           // no handler runs after this
-    if (updateDispatcher) {  // connected
-        updateDispatcher->cancel();
+    server.stop();  // no handler runs after this
+    stateCommands.reset();
+    postedAccess->cancel();
+    if (scheduler != nullptr) {  // connected
         unsubscribe();
     }
     if (auto* observable = observableScheduler(simulator)) {
@@ -146,8 +152,6 @@ void RestService::connect() {
     timeKeeper = simulator->GetTimeKeeper();
     resolver = simulator->GetResolver();
     scheduler = simulator->GetScheduler();
-    updateDispatcher = std::make_unique<UpdateDispatcher>(
-        "update", "Update the value of the handled fields.", this, scheduler);
     simulator->GetEventManager()->Subscribe(Smp::Services::IEventManager::SMP_EnterExecutingId,
                                             GetEntryPoint("onsimexecuting"));
     simulator->GetEventManager()->Subscribe(Smp::Services::IEventManager::SMP_LeaveExecutingId,
@@ -173,13 +177,11 @@ void RestService::startServer() {
 }
 
 void RestService::onSimExecuting() {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    executing = true;
+    postedAccess->setExecuting(true);
 }
 
 void RestService::onSimLeavingExec() {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    executing = false;
+    postedAccess->setExecuting(false);
 }
 
 // ---- replies ----
@@ -191,25 +193,35 @@ void RestService::setupResponse(HttpResp* response) {
 }
 
 void RestService::guarded(HttpResp* response, const std::function<void()>& handler) {
-    // The error reply replaces whatever the handler had set.
-    const auto fail = [response](int status, const char* message) {
-        *response = HttpResp();
-        setupResponse(response);
-        response->String(message);
-        response->set_status(status);
-    };
     setupResponse(response);
     try {
         handler();
-    } catch (const FieldHandler::Timeout& error) {
-        fail(StatusTimeout, error.what());
-    } catch (const Unprocessable& error) {
-        fail(StatusUnprocessable, error.what());
-    } catch (const std::exception& error) {
-        fail(StatusInternalError, error.what());
     } catch (...) {
-        fail(StatusInternalError, "The request failed.");
+        failed(*response);
     }
+}
+
+void RestService::failed(HttpResp& response) {
+    try {
+        throw;
+    } catch (const Unprocessable& error) {
+        sendText(response, StatusUnprocessable, error.what());
+    } catch (const std::exception& error) {
+        sendText(response, StatusInternalError, error.what());
+    } catch (...) {
+        sendText(response, StatusInternalError, "The request failed.");
+    }
+}
+
+// The text replaces whatever the handler had set but the headers.
+void RestService::sendText(HttpResp& response, int status, const std::string& message) {
+    response.set_content_type("text/plain");
+    response.String(message);
+    response.set_status(status);
+}
+
+void RestService::withAccess(HttpResp* response, std::function<void(HttpResp&)> work) {
+    AccessReply::run(*access, response, std::move(work), &RestService::failed);
 }
 
 void RestService::sendDocument(HttpResp* response, Value document, JsonDocument& json) const {
@@ -233,16 +245,19 @@ Smp::IComponent* RestService::resolveComponent(const std::string& path) const {
     return dynamic_cast<Smp::IComponent*>(resolver->ResolveAbsolute(path.c_str()));
 }
 
-std::shared_ptr<RestService::FieldHandler> RestService::makeFieldHandler(Smp::IField* field) {
-    return std::make_shared<FieldHandler>(field, updateDispatcher.get(), &executing, &stateMutex,
-                                          "FieldHandler", "", this);
-}
-
 // ---- handlers ----
 
 void RestService::getSimulator(const HttpReq* request, HttpResp* response) {
-    JsonDocument json;
-    sendDocument(response, parseSimulator(isRecursive(request), json), json);
+    const bool recursive = isRecursive(request);
+    const auto send = [this, recursive](HttpResp& out) {
+        JsonDocument json;
+        sendDocument(&out, parseSimulator(recursive, json), json);
+    };
+    if (recursive) {  // with field values
+        withAccess(response, send);
+    } else {
+        send(*response);
+    }
 }
 
 void RestService::getState(const HttpReq*, HttpResp* response) const {
@@ -267,25 +282,36 @@ void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) 
         sendNotFound(response, notAComponent(componentPath));
         return;
     }
-    JsonDocument json;
     if (fieldRequest) {
         Smp::IField* field = component->GetField(last.c_str());
         if (field == nullptr) {
             sendNotFound(response, noSuchField(last, componentPath));
             return;
         }
-        sendDocument(response, parseField(field, json), json);
+        withAccess(response, [this, field](HttpResp& out) {
+            JsonDocument json;
+            sendDocument(&out, parseField(field, json), json);
+        });
         return;
     }
-    Value document = json.object();
-    if (last == "fields") {
-        json.append(document, "fields", parseFields(component, json));
-    } else if (last == "entrypoints") {
-        json.append(document, "entrypoints", parseEPs(component, json));
+    const bool recursive = isRecursive(request);
+    const auto send = [this, component, last, recursive](HttpResp& out) {
+        JsonDocument json;
+        Value document = json.object();
+        if (last == "fields") {
+            json.append(document, "fields", parseFields(component, json));
+        } else if (last == "entrypoints") {
+            json.append(document, "entrypoints", parseEPs(component, json));
+        } else {
+            document = parseComponent(component, recursive, json);
+        }
+        sendDocument(&out, std::move(document), json);
+    };
+    if (last == "fields" || (last != "entrypoints" && recursive)) {  // with field values
+        withAccess(response, send);
     } else {
-        document = parseComponent(component, isRecursive(request), json);
+        send(*response);
     }
-    sendDocument(response, std::move(document), json);
 }
 
 void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response) {
@@ -311,18 +337,32 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
     } catch (const RequestBody::Invalid&) {
         throw Unprocessable(InvalidFieldBody);
     }
-    makeFieldHandler(field)->setBinValue(image);
+    withAccess(response, [this, field, image](HttpResp&) {
+        FieldHandler(field, "FieldHandler", "", this).setBinValue(image);
+    });
 }
 
-void RestService::postState(const HttpReq* request, HttpResp*) {
+// The command runs on the command thread; its reply waits for it, within the bound. One that
+// cannot start or finish in time is answered 504, and still runs when its turn comes.
+void RestService::postState(const HttpReq* request, HttpResp* response) {
+    StateCommands::Order order;
     try {
-        stateCommands->run(RequestBody(request->body()));
+        order = stateCommands->read(RequestBody(request->body()));
     } catch (const StateDirectory::BadName&) {
         throw;
-    } catch (...) {
-        // Every other failure of a state command, the simulator's refusal included.
+    } catch (const RequestBody::Invalid&) {
         throw Unprocessable(InvalidJson);
     }
+    const HttpCompletion completion = response->defer(
+        AccessReply::bound, [](HttpResp& late) { sendText(late, StatusTimeout, CommandNotDone); });
+    stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
+        completion([error](HttpResp& done) {
+            if (error) {
+                // Every failure of a state command, the simulator's refusal included.
+                sendText(done, StatusUnprocessable, InvalidJson);
+            }
+        });
+    });
 }
 
 // ---- schedule queue ----
@@ -469,7 +509,7 @@ RestService::Value RestService::parseField(Smp::IField* field, JsonDocument& jso
     json.append(document, "isInput", json.flag(field->IsInput()));
     json.append(document, "isOutput", json.flag(field->IsOutput()));
     json.append(document, "type", parseType(field->GetType(), json));
-    const std::vector<std::string> texts = makeFieldHandler(field)->getValue();
+    const std::vector<std::string> texts = FieldHandler(field, "FieldHandler", "", this).getValue();
     if (texts.size() == 1) {
         json.append(document, "value", json.text(texts.front()));
     } else {

@@ -17,6 +17,7 @@
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
 #include "Smp/Services/ITimeKeeper.h"
+#include "corvanite/kern/IOutsideAccess.h"
 #include "http/HttpReq.h"
 #include "http/HttpResp.h"
 #include "http/HttpServer.h"
@@ -30,7 +31,7 @@ namespace rest {
 
 class RequestBody;
 class StateCommands;
-class UpdateDispatcher;
+class PostedAccess;
 
 // The SMP service that serves the running simulator over HTTP with JSON bodies: the component
 // tree, field values (read and write), the simulator's state and state commands, and the
@@ -97,17 +98,22 @@ class RestService : public tarnkit::Service,
     static Value parseSchedule(const tarnkit::smpext::ISchedule* schedule, JsonDocument& json);
 
   private:
-    // Sets up the response and runs a handler; an exception that leaves it becomes a text reply
-    // with the access-control headers: a field update not served in time 504, an Unprocessable
-    // request 422, others 500.
+    // Sets up the response and runs a handler; an exception that leaves it becomes the reply of
+    // failed().
     static void guarded(HttpResp* response, const std::function<void()>& handler);
+    // Replaces the reply by the one to the exception being handled: an Unprocessable request
+    // 422, others 500, as text.
+    static void failed(HttpResp& response);
+    // A text reply of that status.
+    static void sendText(HttpResp& response, int status, const std::string& message);
     // The entry point that the body's "entrypoint" names; throws Unprocessable when it names
     // none, or one of the service's own.
     const Smp::IEntryPoint* entryPointOf(const RequestBody& body) const;
     bool isOwnedByThis(const Smp::IObject* object) const;
     void startServer();
     void unsubscribe() noexcept;
-    std::shared_ptr<FieldHandler> makeFieldHandler(Smp::IField* field);
+    // Answers with the reply that `work` builds, run under the outside-access rule.
+    void withAccess(HttpResp* response, std::function<void(HttpResp&)> work);
     Value parseSimulator(bool recursive, JsonDocument& json);
     void appendContainers(Value& document, const Smp::IComposite* composite, bool recursive,
                           JsonDocument& json);
@@ -123,10 +129,11 @@ class RestService : public tarnkit::Service,
     Smp::Services::ITimeKeeper* timeKeeper = nullptr;
     Smp::Services::IScheduler* scheduler = nullptr;
     ScheduleQueue scheduleQueue;
-    std::mutex stateMutex;
-    bool executing = false;
+    // The rule for a kernel that offers none, following the executing events; the kernel's
+    // own rule otherwise.
+    std::unique_ptr<PostedAccess> postedAccess;
+    kern::IOutsideAccess* access = nullptr;
     std::unique_ptr<StateCommands> stateCommands;
-    std::unique_ptr<UpdateDispatcher> updateDispatcher;  // field updates on the scheduler
 };
 
 template <typename Kind>

@@ -1,20 +1,21 @@
 #include "StateCommands.h"
 
-#include <string>
 #include <utility>
 
 namespace corvanite {
 namespace rest {
 
-namespace {
-
 // A command: the simulator operations of one id. `file` is the state file's path for the
 // commands that take one, otherwise null.
-struct Command {
+struct StateCommands::Command {
     int id;
     bool takesFile;
     void (*run)(Smp::ISimulator& simulator, const char* file);
 };
+
+namespace {
+
+using Command = StateCommands::Command;
 
 const Command Commands[] = {
     {0, false,
@@ -45,16 +46,55 @@ const Command* commandOf(int id) {
 }  // namespace
 
 StateCommands::StateCommands(Smp::ISimulator* simulator, StateDirectory directory)
-    : simulator_(simulator), directory_(std::move(directory)) {}
+    : simulator_(simulator), directory_(std::move(directory)), thread_([this] { serve(); }) {}
 
-void StateCommands::run(const RequestBody& body) {
-    const Command* command = commandOf(body.commandId());
-    if (command == nullptr) {
-        return;
+StateCommands::~StateCommands() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
     }
-    const std::string file = command->takesFile ? directory_.pathOf(body.text("filename")) : "";
-    std::lock_guard<std::mutex> lock(mutex_);
-    command->run(*simulator_, command->takesFile ? file.c_str() : nullptr);
+    queued_.notify_all();
+    thread_.join();
+}
+
+StateCommands::Order StateCommands::read(const RequestBody& body) const {
+    Order order{commandOf(body.commandId()), ""};
+    if (order.command != nullptr && order.command->takesFile) {
+        order.file = directory_.pathOf(body.text("filename"));
+    }
+    return order;
+}
+
+void StateCommands::submit(Order order, Done done) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back({std::move(order), std::move(done)});
+    }
+    queued_.notify_all();
+}
+
+void StateCommands::serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) {
+            return;
+        }
+        Queued next = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            const Command* command = next.order.command;
+            if (command != nullptr) {
+                command->run(*simulator_, command->takesFile ? next.order.file.c_str() : nullptr);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        next.done(error);
+        lock.lock();
+    }
 }
 
 }  // namespace rest

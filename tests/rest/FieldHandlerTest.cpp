@@ -8,7 +8,6 @@
 
 #include "FieldHandler.h"
 #include "RestFakes.h"
-#include "UpdateDispatcher.h"
 
 namespace corvanite {
 namespace rest {
@@ -17,7 +16,6 @@ namespace {
 using Handler = RestService::FieldHandler;
 using resttest::FakeArrayField;
 using resttest::FakeField;
-using resttest::FakeScheduler;
 using resttest::FakeSimpleField;
 
 TEST(HexDigitTest, IsTheLowercaseDigits) {
@@ -39,9 +37,7 @@ TEST(FieldHandlerStoreTest, WritesTwoLowercaseDigitsPerByteHighHalfFirst) {
         FakeField field("opaque");
         field.bytes = c.bytes;
         // The image is what a read of a field that is neither simple nor array gives.
-        bool executing = false;
-        std::mutex stateMutex;
-        Handler reader(&field, nullptr, &executing, &stateMutex, "FieldHandler", "", nullptr);
+        Handler reader(&field, "FieldHandler", "", nullptr);
         EXPECT_EQ(reader.getValue(), std::vector<std::string>{c.text});
     }
 }
@@ -77,9 +73,7 @@ TEST(FieldHandlerRestoreTest, ReadsBytesFromTheFrontOfTheText) {
     for (const RestoreCase& c : cases) {
         FakeField field("opaque");
         field.bytes = c.before;
-        bool executing = false;
-        std::mutex stateMutex;
-        Handler handler(&field, nullptr, &executing, &stateMutex, "FieldHandler", "", nullptr);
+        Handler handler(&field, "FieldHandler", "", nullptr);
         if (c.outcome == Outcome::Written) {
             handler.setBinValue(c.text);
         } else {
@@ -93,115 +87,48 @@ TEST(FieldHandlerRestoreTest, ReadsBytesFromTheFrontOfTheText) {
     }
 }
 
-TEST(FieldHandlerTest, CreatesItsUpdateEntryPoint) {
-    Handler handler(nullptr, nullptr, nullptr, nullptr, "FieldHandler", "", nullptr);
-    ASSERT_EQ(handler.GetEntryPoints()->size(), 1u);
-    const Smp::IEntryPoint* update = handler.GetEntryPoint("update");
-    ASSERT_NE(update, nullptr);
-    EXPECT_STREQ(update->GetDescription(), "Update the value of the handled fields.");
-    EXPECT_EQ(update->GetParent(), &handler);
+TEST(FieldHandlerTest, IsAStorageWithoutFiles) {
+    Handler handler(nullptr, "FieldHandler", "", nullptr);
     EXPECT_EQ(handler.GetStateVectorFileName(), nullptr);
     EXPECT_EQ(handler.GetStateVectorFilePath(), nullptr);
 }
 
-// A handler of one field with its own executing flag, state lock and scheduler.
-class FieldHandlerFixture : public ::testing::Test {
-  protected:
-    std::shared_ptr<Handler> handlerOf(Smp::IField* field) {
-        return std::make_shared<Handler>(field, &dispatcher, &executing, &stateMutex,
-                                         "FieldHandler", "", nullptr);
-    }
+Handler handlerOf(Smp::IField* field) {
+    return Handler(field, "FieldHandler", "", nullptr);
+}
 
-    bool executing = false;
-    std::mutex stateMutex;
-    FakeScheduler scheduler;
-    UpdateDispatcher dispatcher{"update", "", nullptr, &scheduler};
-};
-
-TEST_F(FieldHandlerFixture, ReadsSimpleAndArrayFieldsAsTexts) {
+TEST(FieldHandlerReadTest, ReadsSimpleAndArrayFieldsAsTexts) {
     FakeSimpleField simple("int32", -42);
     FakeArrayField empty("a0", {});
     FakeArrayField one("a1", {7});
     FakeArrayField three("a3", {1, 2, 3});
-    EXPECT_EQ(handlerOf(&simple)->getValue(), std::vector<std::string>{"-42"});
-    EXPECT_EQ(handlerOf(&empty)->getValue(), std::vector<std::string>{""});
-    EXPECT_EQ(handlerOf(&one)->getValue(), std::vector<std::string>{"7"});
-    EXPECT_EQ(handlerOf(&three)->getValue(), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(handlerOf(&simple).getValue(), std::vector<std::string>{"-42"});
+    EXPECT_EQ(handlerOf(&empty).getValue(), std::vector<std::string>{""});
+    EXPECT_EQ(handlerOf(&one).getValue(), std::vector<std::string>{"7"});
+    EXPECT_EQ(handlerOf(&three).getValue(), (std::vector<std::string>{"1", "2", "3"}));
 }
 
-TEST_F(FieldHandlerFixture, WritesASimpleFieldFromItsByteImage) {
+TEST(FieldHandlerWriteTest, WritesASimpleFieldFromItsByteImage) {
     FakeSimpleField simple("int32", 0);
-    handlerOf(&simple)->setBinValue("2a000000");
-    EXPECT_EQ(handlerOf(&simple)->getValue(), std::vector<std::string>{"42"});
+    handlerOf(&simple).setBinValue("2a000000");
+    EXPECT_EQ(handlerOf(&simple).getValue(), std::vector<std::string>{"42"});
 }
 
-TEST_F(FieldHandlerFixture, PostsTheUpdateWhileExecutingAndAnswersOnceItRan) {
-    executing = true;
-    FakeSimpleField simple("int32", 5);
-    std::thread schedulerThread([this] {
-        scheduler.runWhenPosted();
-        scheduler.runWhenPosted();
-    });
-    EXPECT_EQ(handlerOf(&simple)->getValue(), std::vector<std::string>{"5"});
-    handlerOf(&simple)->setBinValue("06000000");
-    schedulerThread.join();
-    EXPECT_EQ(simple.GetValue().value.int32Value, 6);
-}
-
-TEST_F(FieldHandlerFixture, FailureOfTheFieldReachesTheRequest) {
+TEST(FieldHandlerFailureTest, FailureOfTheFieldReachesTheCaller) {
     FakeField storeFails("opaque");
     storeFails.failStore = true;
     FakeField restoreFails("opaque");
     restoreFails.failRestore = true;
     FakeSimpleField getFails("int32", 1);
     getFails.failGet = true;
-    for (bool posted : {false, true}) {
-        executing = posted;
-        std::thread schedulerThread([this, posted] {
-            for (int i = 0; posted && i < 3; ++i) {
-                scheduler.runWhenPosted();
-            }
-        });
-        EXPECT_THROW(handlerOf(&storeFails)->getValue(), std::runtime_error);
-        EXPECT_THROW(handlerOf(&restoreFails)->setBinValue("00"), std::runtime_error);
-        try {
-            handlerOf(&getFails)->getValue();
-            ADD_FAILURE() << "no exception";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STREQ(error.what(), "field operation refused");
-        }
-        schedulerThread.join();
+    EXPECT_THROW(handlerOf(&storeFails).getValue(), std::runtime_error);
+    EXPECT_THROW(handlerOf(&restoreFails).setBinValue("00"), std::runtime_error);
+    try {
+        handlerOf(&getFails).getValue();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "field operation refused");
     }
-}
-
-TEST_F(FieldHandlerFixture, ASchedulerThatRefusesFailsTheRequest) {
-    executing = true;
-    scheduler.refuse = true;
-    FakeSimpleField simple("int32", 1);
-    EXPECT_THROW(handlerOf(&simple)->getValue(), std::runtime_error);
-}
-
-TEST_F(FieldHandlerFixture, GivesUpOnAnUpdateThatDoesNotRunAndNeverRunsItLate) {
-    executing = true;
-    FakeSimpleField simple("int32", 1);
-    EXPECT_THROW(handlerOf(&simple)->setBinValue("02000000"), Handler::Timeout);
-    // The handler is gone; the scheduler's late event finds nothing to run.
-    EXPECT_EQ(scheduler.held(), 1u);
-    scheduler.runEvents();
-    EXPECT_EQ(simple.GetValue().value.int32Value, 1);
-}
-
-TEST_F(FieldHandlerFixture, CancelRemovesTheEventsStillHeld) {
-    executing = true;
-    FakeSimpleField simple("int32", 1);
-    auto handler = handlerOf(&simple);
-    std::thread request([&handler] { EXPECT_THROW(handler->getValue(), Handler::Timeout); });
-    while (scheduler.held() == 0) {
-        std::this_thread::yield();
-    }
-    dispatcher.cancel();
-    EXPECT_EQ(scheduler.held(), 0u);
-    request.join();
 }
 
 }  // namespace
