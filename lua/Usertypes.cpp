@@ -7,6 +7,7 @@
 #include "LuaApi.h"
 #include "LuaBuilder.h"
 #include "LuaModel.h"
+#include "OutsideAccess.h"
 #include "Smp/IComposite.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/IEntryPointPublisher.h"
@@ -44,7 +45,7 @@ const Smp::ContainerCollection* componentGetContainers(Smp::IComponent* componen
 
 void entryPointExecute(Smp::IEntryPoint* entryPoint) {
     if (entryPoint != nullptr) {
-        entryPoint->Execute();
+        accessOutside(entryPoint, [entryPoint] { entryPoint->Execute(); });
     }
 }
 

@@ -40,7 +40,7 @@ TEST_P(LuaScript, ChecksPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaScript,
-                         ::testing::Values("module", "objects", "values", "lifecycle"));
+                         ::testing::Values("module", "objects", "values", "lifecycle", "access"));
 
 // A chunk run after `m = require 'libcorva_lua'`, and the whole of what the shell writes.
 struct StreamCase {
