@@ -167,21 +167,15 @@ TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
     EXPECT_GT(std::stoi(fieldValue(simulation, "int32")), 32);
 }
 
-// An update posted while the scheduler runs no event is given up after a bounded time; the
-// request gets 504 and the late event later finds nothing to do.
-TEST(RestFieldsTest, AReadThatTheSchedulerDoesNotServeTimesOut) {
+// How a field is reached follows the simulator's real state: the service's own entry points,
+// run out of turn, change nothing of it.
+TEST(RestFieldsTest, TheServicesOwnEntryPointsDoNotDecideHowFieldsAreReached) {
     RestSimulation simulation;
-    // The service believes the simulation executes, but the scheduler does not run events.
     RestSimulation::entryPoint(simulation.service, "onsimexecuting")->Execute();
     const Reply reply = simulation.get("/Models/m1/fields/int32");
-    EXPECT_EQ(reply.status, 504);
-    EXPECT_EQ(reply.contentType, "text/plain");
-    EXPECT_EQ(reply.body, "The simulation did not serve the field in time.");
-    EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(valueOf(reply), "32");
     RestSimulation::entryPoint(simulation.service, "onsimleavingexec")->Execute();
-    simulation.simulator->Run();
-    simulation.simulator->Hold(true);
-    EXPECT_EQ(fieldValue(simulation, "int32"), "32");
 }
 
 }  // namespace
