@@ -1,7 +1,9 @@
 // Scaling: building simulations of 1 000 and 10 000 components (CreateSimulator, Publish,
 // Configure, Connect) and reading their recursive simulator document over HTTP. Sizes
 // alternate so that a drift of the machine's speed touches both alike; each figure is the
-// median of its runs.
+// median of its runs. The limit line: the time RapidJSON's writer alone takes to write a
+// document of the same shape and texts from plain C++ data, against which the recursive
+// document's time is given as a ratio.
 //
 //   bench_scaling [RUNS]
 //
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "HttpProbe.h"
+#include "PlainDocument.h"
 
 namespace {
 
@@ -49,6 +52,18 @@ double median(std::vector<double> values) {
 // Figures of one size: each step's wall and thread CPU times, the build totals, and the
 // document reads' times and sizes.
 using Figures = std::map<std::string, std::vector<double>>;
+
+// The limit line: RapidJSON's writer alone writing the document's shape and texts from plain
+// data.
+void timeWriterAlone(const std::string& document, Figures& figures) {
+    const corvanite::bench::PlainDocument plain(document);
+    for (int i = 0; i < _documentReads; ++i) {
+        const auto start = Clock::now();
+        const std::string written = plain.write();
+        figures["writer alone"].push_back(millisecondsSince(start));
+        figures["writer alone bytes"].push_back(static_cast<double>(written.size()));
+    }
+}
 
 // Builds one simulation of `size` components in its own Lua state and times its steps, then
 // reads its recursive document a few times.
@@ -85,6 +100,7 @@ void runOnce(int size, unsigned short port, Figures& figures) {
         if (reply.status != 200)
             throw std::runtime_error("document status " + std::to_string(reply.status));
         figures["document bytes"].push_back(static_cast<double>(reply.body.size()));
+        if (i + 1 == _documentReads) timeWriterAlone(reply.body, figures);
     }
 }
 
@@ -92,9 +108,19 @@ void printRatio(const std::string& name, std::map<int, Figures>& bySize) {
     const double small = median(bySize[_sizes.front()][name]);
     const double large = median(bySize[_sizes.back()][name]);
     const double ratio = large / small;
-    std::fprintf(stderr, "ratio %-22s %dk/%dk: %6.2f (target at most 12): %s\n", name.c_str(),
+    std::fprintf(stderr, "ratio %-22s %dk/%dk: %6.2f (target at most 11): %s\n", name.c_str(),
                  _sizes.back() / 1000, _sizes.front() / 1000, ratio,
-                 ratio <= 12 ? "met" : "NOT met");
+                 ratio <= 11 ? "met" : "NOT met");
+}
+
+// The recursive document's time at each size against the writer alone.
+void printLimitRatio(std::map<int, Figures>& bySize) {
+    for (int size : _sizes) {
+        const double ratio =
+            median(bySize[size]["recursive document"]) / median(bySize[size]["writer alone"]);
+        std::fprintf(stderr, "ratio %-22s %dk: %6.2f (target at most 3): %s\n",
+                     "document/writer alone", size / 1000, ratio, ratio <= 3 ? "met" : "NOT met");
+    }
 }
 
 }  // namespace
@@ -118,7 +144,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%d components (median of %d runs):\n", size, runs);
         for (const auto& [name, values] : bySize[size]) {
             std::fprintf(stderr, "  %-22s %12.2f%s\n", name.c_str(), median(values),
-                         name == "document bytes" ? " bytes" : " ms");
+                         name.find("bytes") != std::string::npos ? " bytes" : " ms");
         }
     }
     for (const std::string& step : _steps) {
@@ -126,6 +152,7 @@ int main(int argc, char** argv) {
         printRatio(step + " cpu", bySize);
     }
     printRatio("recursive document", bySize);
+    printLimitRatio(bySize);
     printRatio("build total cpu", bySize);
     printRatio("build total", bySize);
     return 0;

@@ -2,9 +2,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 
+#include "DocumentWriter.h"
 #include "JsonDocument.h"
 #include "ScheduleQueue.h"
 #include "Smp/IComponent.h"
@@ -13,10 +13,8 @@
 #include "Smp/IField.h"
 #include "Smp/IPublication.h"
 #include "Smp/ISimulator.h"
-#include "Smp/Publication/IType.h"
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
-#include "Smp/Services/ITimeKeeper.h"
 #include "corvanite/kern/IOutsideAccess.h"
 #include "http/HttpReq.h"
 #include "http/HttpResp.h"
@@ -83,20 +81,6 @@ class RestService : public tarnkit::Service,
     // "/Models"; a path without "/" gives itself and leaves "".
     static std::string extractLastElemPath(std::string& path);
 
-    // JSON documents, built in the given document's memory.
-    using Value = JsonDocument::Value;
-    Value parseTimestamp(JsonDocument& json) const;
-    template <typename Kind>
-    static Value parseKind(const Kind& kind, JsonDocument& json);
-    static Value parseType(const Smp::Publication::IType* type, JsonDocument& json);
-    static Value parseEP(const Smp::IEntryPoint* entryPoint, JsonDocument& json);
-    static Value parseEPs(const Smp::IComponent* component, JsonDocument& json);
-    Value parseField(Smp::IField* field, JsonDocument& json);
-    Value parseFields(const Smp::IComponent* component, JsonDocument& json);
-    Value parseComponent(const Smp::IComponent* component, bool recursive, JsonDocument& json);
-    Value parseContainer(const Smp::IContainer* container, bool recursive, JsonDocument& json);
-    static Value parseSchedule(const tarnkit::smpext::ISchedule* schedule, JsonDocument& json);
-
   private:
     // Sets up the response and runs a handler; an exception that leaves it becomes the reply of
     // failed().
@@ -114,10 +98,6 @@ class RestService : public tarnkit::Service,
     void unsubscribe() noexcept;
     // Answers with the reply that `work` builds, run under the outside-access rule.
     void withAccess(HttpResp* response, std::function<void(HttpResp&)> work);
-    Value parseSimulator(bool recursive, JsonDocument& json);
-    void appendContainers(Value& document, const Smp::IComposite* composite, bool recursive,
-                          JsonDocument& json);
-    void sendDocument(HttpResp* response, Value document, JsonDocument& json) const;
     Smp::IComponent* resolveComponent(const std::string& path) const;
 
     HttpServer server;
@@ -125,8 +105,8 @@ class RestService : public tarnkit::Service,
     std::string host = "localhost";
     Smp::UInt16 port = 8080;
     Smp::ISimulator* simulator = nullptr;
+    DocumentWriter documents;
     Smp::Services::IResolver* resolver = nullptr;
-    Smp::Services::ITimeKeeper* timeKeeper = nullptr;
     Smp::Services::IScheduler* scheduler = nullptr;
     ScheduleQueue scheduleQueue;
     // The rule for a kernel that offers none, following the executing events; the kernel's
@@ -135,16 +115,6 @@ class RestService : public tarnkit::Service,
     kern::IOutsideAccess* access = nullptr;
     std::unique_ptr<StateCommands> stateCommands;
 };
-
-template <typename Kind>
-RestService::Value RestService::parseKind(const Kind& kind, JsonDocument& json) {
-    std::ostringstream name;
-    name << kind;
-    Value document = json.object();
-    json.append(document, "id", json.number(static_cast<double>(static_cast<Smp::Int32>(kind))));
-    json.append(document, "name", json.text(name.str()));
-    return document;
-}
 
 }  // namespace rest
 }  // namespace corvanite

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Utf8.h"
+
 namespace corvanite {
 namespace rest {
 
@@ -61,9 +63,9 @@ HttpCompletion HttpResp::defer(std::chrono::steady_clock::duration timeout, Http
     return responder_->defer(*this, timeout, std::move(onTimeout));
 }
 
-void HttpResp::Json(const std::string& document) {
+void HttpResp::Json(std::string document) {
     contentType_ = "application/json";
-    body_ = document;
+    body_ = std::move(document);
 }
 
 void HttpResp::String(const std::string& text) {
@@ -72,7 +74,8 @@ void HttpResp::String(const std::string& text) {
 
 void HttpResp::Error(int code, const std::string& message) {
     const ErrorKind& kind = errorKind(code);
-    const std::string text = std::string(kind.reason) + " : " + message;
+    // The message may echo request bytes: the document stays valid UTF-8.
+    const std::string text = std::string(kind.reason) + " : " + validUtf8(message);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();

@@ -53,7 +53,7 @@ class HttpResp {
     static constexpr int StatusNotFound = 1;
 
     // Content-Type "application/json", body = document.
-    void Json(const std::string& document);
+    void Json(std::string document);
     // Body = text; the Content-Type is left as it is.
     void String(const std::string& text);
     // StatusNotFound: status 404, Content-Type "application/json",

@@ -1,14 +1,17 @@
 // The JSON documents of the REST service over real HTTP, byte for byte: member order,
 // duplicate keys, numbers, escapes, and the recursive forms.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "RestSimulation.h"
 #include "Smp/Services/IScheduler.h"
 #include "tarnkit/Composite.h"
+#include "tarnkit/Container.h"
 #include "tarnkit/Model.h"
 
 namespace {
@@ -113,3 +116,92 @@ TEST_F(RestDocumentsTest, WholeDocuments) {
 }
 
 }  // namespace
+
+// A chain of components nested that deep below m1's container "others", taken apart from the
+// bottom up so that its destruction needs no deep recursion either.
+class Chain {
+  public:
+    Chain(Smp::IContainer* container, int depth) : top(container) {
+        nodes.push_back(new Node("n", "", container));
+        container->AddComponent(nodes.back());
+        while (static_cast<int>(nodes.size()) < depth) {
+            Node* parent = nodes.back();
+            nodes.push_back(new Node("n", "", parent->children));
+            parent->children->AddComponent(nodes.back());
+        }
+    }
+    ~Chain() {
+        while (nodes.size() > 1) {
+            Node* last = nodes.back();
+            nodes.pop_back();
+            nodes.back()->children->RemoveComponent(last);
+            delete last;
+        }
+        dynamic_cast<tarnkit::Container*>(top)->RemoveComponent(nodes.front());
+        delete nodes.front();
+    }
+    Chain(const Chain&) = delete;
+    Chain& operator=(const Chain&) = delete;
+
+  private:
+    Smp::IContainer* top;
+    std::vector<Node*> nodes;
+};
+
+// The depth of the chain in a recursive document: how many times "children" leads to one more
+// component.
+int depthOf(const rapidjson::Value& component) {
+    int depth = 1;
+    for (const rapidjson::Value* node = &component;
+         node->HasMember("children") && node->FindMember("children")->value.Size() == 1;
+         node = &node->FindMember("children")->value[0]) {
+        ++depth;
+    }
+    return depth;
+}
+
+TEST(RestDeepTreeTest, ADeepTreeGivesAValidRecursiveDocument) {
+    constexpr int depth = 12000;
+    RestSimulation simulation;
+    Chain chain(dynamic_cast<Smp::IComposite*>(simulation.model)->GetContainer("others"), depth);
+    for (const char* path : {"/Models/m1/others/n?recursive=true", "?recursive=true"}) {
+        const Reply reply = simulation.get(path);
+        ASSERT_EQ(reply.status, 200) << path;
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseIterativeFlag>(reply.body.c_str());
+        ASSERT_FALSE(document.HasParseError()) << path;
+        const rapidjson::Value& top =
+            path[0] == '/' ? document : document["Models"][0]["others"][0];
+        EXPECT_EQ(depthOf(top), depth) << path;
+        EXPECT_TRUE(document.HasMember("timestamp")) << path;
+    }
+}
+
+// Bytes that are not UTF-8 in names, descriptions and echoed paths reach the client as U+FFFD:
+// every document parses as strict UTF-8 JSON.
+TEST(RestUtf8Test, DocumentsAreValidUtf8) {
+    RestSimulation simulation;
+    auto* others = dynamic_cast<Smp::IComposite*>(simulation.model)->GetContainer("others");
+    others->AddComponent(new Node("bad\xff", "cut \xe2\x82 short", others, "sub\xc0\xaf"));
+    const std::string bad = "\xef\xbf\xbd";
+    const struct {
+        const char* path;
+        int status;
+        std::string text;  // found in the body
+    } cases[] = {
+        {"/Models/m1", 200, "\"bad" + bad + "\""},
+        {"/Models/m1?recursive=true", 200, "\"cut " + bad + bad + " short\""},
+        {"?recursive=true", 200, "\"sub" + bad + bad + "\":[]"},
+        {"/Models/m1/others/bad\xff", 200, "\"name\":\"bad" + bad + "\""},
+        {"/Models/m\xfe/fields", 404, "'/Models/m" + bad + "'"},
+        {"/Models/m1/fields/f\xe0\x80", 404, "'f" + bad + bad + "'"},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = simulation.get(c.path);
+        EXPECT_EQ(reply.status, c.status) << c.path;
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseValidateEncodingFlag>(reply.body.c_str());
+        EXPECT_FALSE(document.HasParseError()) << c.path << ": " << reply.body;
+        EXPECT_NE(reply.body.find(c.text), std::string::npos) << c.path << ": " << reply.body;
+    }
+}
