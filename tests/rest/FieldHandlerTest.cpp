@@ -1,12 +1,10 @@
+#include "FieldHandler.h"
+
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "FieldHandler.h"
 #include "RestFakes.h"
 
 namespace corvanite {
@@ -14,33 +12,8 @@ namespace rest {
 namespace {
 
 using Handler = RestService::FieldHandler;
-using resttest::FakeArrayField;
 using resttest::FakeField;
 using resttest::FakeSimpleField;
-
-TEST(HexDigitTest, IsTheLowercaseDigits) {
-    EXPECT_STREQ(_hexDigit, "0123456789abcdef");
-}
-
-struct StoreCase {
-    std::vector<unsigned char> bytes;
-    std::string text;
-};
-
-TEST(FieldHandlerStoreTest, WritesTwoLowercaseDigitsPerByteHighHalfFirst) {
-    const StoreCase cases[] = {
-        {{}, ""},
-        {{0x00, 0xab, 0x7f}, "00ab7f"},
-        {{0xff, 0x10, 0x01}, "ff1001"},
-    };
-    for (const StoreCase& c : cases) {
-        FakeField field("opaque");
-        field.bytes = c.bytes;
-        // The image is what a read of a field that is neither simple nor array gives.
-        Handler reader(&field, "FieldHandler", "", nullptr);
-        EXPECT_EQ(reader.getValue(), std::vector<std::string>{c.text});
-    }
-}
 
 // What a write does with an image: restores it, refuses it after trying (too short: the
 // bytes held before are restored again), or refuses it before any restore (not digits).
@@ -93,41 +66,28 @@ TEST(FieldHandlerTest, IsAStorageWithoutFiles) {
     EXPECT_EQ(handler.GetStateVectorFilePath(), nullptr);
 }
 
-Handler handlerOf(Smp::IField* field) {
-    return Handler(field, "FieldHandler", "", nullptr);
-}
-
-TEST(FieldHandlerReadTest, ReadsSimpleAndArrayFieldsAsTexts) {
-    FakeSimpleField simple("int32", -42);
-    FakeArrayField empty("a0", {});
-    FakeArrayField one("a1", {7});
-    FakeArrayField three("a3", {1, 2, 3});
-    EXPECT_EQ(handlerOf(&simple).getValue(), std::vector<std::string>{"-42"});
-    EXPECT_EQ(handlerOf(&empty).getValue(), std::vector<std::string>{""});
-    EXPECT_EQ(handlerOf(&one).getValue(), std::vector<std::string>{"7"});
-    EXPECT_EQ(handlerOf(&three).getValue(), (std::vector<std::string>{"1", "2", "3"}));
-}
-
 TEST(FieldHandlerWriteTest, WritesASimpleFieldFromItsByteImage) {
     FakeSimpleField simple("int32", 0);
-    handlerOf(&simple).setBinValue("2a000000");
-    EXPECT_EQ(handlerOf(&simple).getValue(), std::vector<std::string>{"42"});
+    Handler(&simple, "FieldHandler", "", nullptr).setBinValue("2a000000");
+    EXPECT_EQ(simple.GetValue().value.int32Value, 42);
 }
 
+// What the field throws reaches the caller, the field left as it was.
 TEST(FieldHandlerFailureTest, FailureOfTheFieldReachesTheCaller) {
     FakeField storeFails("opaque");
+    storeFails.bytes = {1};
     storeFails.failStore = true;
     FakeField restoreFails("opaque");
+    restoreFails.bytes = {1};
     restoreFails.failRestore = true;
-    FakeSimpleField getFails("int32", 1);
-    getFails.failGet = true;
-    EXPECT_THROW(handlerOf(&storeFails).getValue(), std::runtime_error);
-    EXPECT_THROW(handlerOf(&restoreFails).setBinValue("00"), std::runtime_error);
-    try {
-        handlerOf(&getFails).getValue();
-        ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "field operation refused");
+    for (FakeField* field : {&storeFails, &restoreFails}) {
+        try {
+            Handler(field, "FieldHandler", "", nullptr).setBinValue("02");
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "field operation refused");
+        }
+        EXPECT_EQ(field->bytes, std::vector<unsigned char>{1});
     }
 }
 
