@@ -97,6 +97,8 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     server.POST(prefix + "/state", on(&RestService::postState));
     server.POST(prefix + "/scheduleQueue", on(&RestService::postScheduleQueue));
     server.POST(prefix + "/*", on(&RestService::defaultPostHandler));
+    // A browser's preflight on these routes gets the headers of every reply.
+    server.set_preflight_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
 
     if (auto* observable = observableScheduler(simulator)) {
         observable->AddObserver(this);

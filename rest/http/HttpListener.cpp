@@ -2,10 +2,12 @@
 
 #include <sys/socket.h>
 
-#include <boost/asio/strand.hpp>
+#include <algorithm>
+#include <boost/asio/post.hpp>
 #include <chrono>
 #include <stdexcept>
 
+#include "HttpDescriptorLimit.h"
 #include "HttpSession.h"
 
 namespace corvanite {
@@ -16,6 +18,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+// The listener whose I/O thread this is; null on any other thread.
+thread_local const HttpListener* _ioThreadOf = nullptr;
+
 tcp protocolOf(int family) {
     if (family == AF_INET) return tcp::v4();
     if (family == AF_INET6) return tcp::v6();
@@ -23,30 +28,48 @@ tcp protocolOf(int family) {
                              " is not supported (2 for IPv4, 10 for IPv6)");
 }
 
+template <typename IoThread>
+std::vector<std::unique_ptr<IoThread>> makeIoThreads(std::size_t count) {
+    std::vector<std::unique_ptr<IoThread>> threads;
+    for (std::size_t i = 0; i < count; ++i) threads.push_back(std::make_unique<IoThread>());
+    return threads;
+}
+
 }  // namespace
 
-HttpListener::HttpListener(const HttpRouter& router, std::size_t bodyLimit, int family,
+HttpListener::HttpListener(const HttpRouter& router, const HttpSettings& settings, int family,
                            const std::string& host, unsigned short port)
     : router_(router),
-      bodyLimit_(bodyLimit),
-      pool_(HandlerThreads),
-      work_(ioc_.get_executor()),
-      acceptor_(ioc_),
-      pause_(ioc_) {
+      settings_(settings),
+      budget_(settings.bodyBudget),
+      io_(makeIoThreads<IoThread>(IoThreads)),
+      acceptor_(accepting_.context),
+      pause_(accepting_.context) {
     bind(family, host, port);
+    HttpDescriptorLimit::raise();
+    cap_ = std::min(MaxConnections, HttpDescriptorLimit::room(DescriptorReserve));
     do_accept();
-    for (std::size_t i = 0; i < IoThreads; ++i) threads_.emplace_back([this] { runIo(); });
+    for (auto& io : io_) io->thread = std::thread([this, &io = *io] { runIo(io); });
+    accepting_.thread = std::thread([this] { runIo(accepting_); });
 }
 
 HttpListener::~HttpListener() {
     close();
 }
 
+bool HttpListener::isIoThread() const {
+    return _ioThreadOf == this;
+}
+
+const std::shared_ptr<HttpIoGate>& HttpListener::gate(std::size_t thread) const {
+    return io_[thread]->gate;
+}
+
 // Resolves the host and listens on the first of its addresses that takes the port.
 void HttpListener::bind(int family, const std::string& host, unsigned short port) {
     const tcp protocol = protocolOf(family);
     boost::system::error_code ec;
-    tcp::resolver resolver(ioc_);
+    tcp::resolver resolver(accepting_.context);
     const auto endpoints =
         resolver.resolve(protocol, host, std::to_string(port),
                          tcp::resolver::passive | tcp::resolver::numeric_service, ec);
@@ -70,32 +93,48 @@ void HttpListener::bind(int family, const std::string& host, unsigned short port
                              ": " + reason);
 }
 
-bool HttpListener::add(const std::shared_ptr<HttpSession>& session) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_ || sessions_.size() >= MaxConnections) return false;
-    sessions_.emplace(session.get(), session);
-    return true;
+void HttpListener::report(const std::string& line) const {
+    if (!settings_.log) return;
+    try {
+        settings_.log(line);
+    } catch (...) {
+        // A log that fails loses the line, not the connection.
+    }
 }
 
-void HttpListener::remove(const HttpSession* session) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    sessions_.erase(session);
+void HttpListener::add(std::size_t thread, HttpSession* session) {
+    io_[thread]->sessions.insert(session);
 }
 
+void HttpListener::remove(std::size_t thread, HttpSession* session) {
+    io_[thread]->sessions.erase(session);
+    --open_;
+}
+
+// Each connection's socket belongs to the context of the I/O thread that will run it.
 void HttpListener::do_accept() {
-    acceptor_.async_accept(asio::make_strand(ioc_),
+    acceptor_.async_accept(io_[next_]->context,
                            [this](boost::system::error_code ec, tcp::socket socket) {
                                on_accept(ec, std::move(socket));
                            });
 }
 
 void HttpListener::on_accept(boost::system::error_code ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted) return;  // the acceptor closes
+    if (ec == asio::error::operation_aborted || closing_) return;  // the acceptor closes
     // Out of descriptors, say: accepting again at once would only fail again.
-    if (ec) return do_pause();
-    auto session = std::make_shared<HttpSession>(std::move(socket), *this);
-    // A connection beyond the limit is closed at once, with its session.
-    if (add(session)) session->run();
+    if (ec) {
+        report("HTTP accept failed: " + ec.message());
+        return do_pause();
+    }
+    if (open_ >= cap_) {
+        // Closed at once, with its socket.
+        report("HTTP connection refused: " + std::to_string(cap_) + " connections open");
+    } else {
+        ++open_;
+        auto session = std::make_shared<HttpSession>(std::move(socket), *this, next_);
+        asio::post(io_[next_]->context, [session] { session->run(); });
+        next_ = (next_ + 1) % io_.size();
+    }
     do_accept();
 }
 
@@ -109,43 +148,46 @@ void HttpListener::on_pause(boost::system::error_code ec) {
     do_accept();
 }
 
-void HttpListener::runIo() {
+void HttpListener::runIo(IoThread& io) {
+    _ioThreadOf = this;
     // A handler's exception (memory exhausted, say) must not end the thread: run on.
     for (;;) {
         try {
-            ioc_.run();
+            io.context.run();
             return;
         } catch (...) {
         }
     }
 }
 
-// Stops the I/O threads first, so the acceptor and the sockets are then touched by this
-// thread alone; then waits for the handlers that run. Replies they post are never sent:
-// their connections are closed. Completions of deferred replies that come later find the gate
-// closed.
+// On the I/O thread: its connections end (what they still had to do is dropped) and the
+// thread stops.
+void HttpListener::closeConnections(IoThread& io) {
+    const std::vector<HttpSession*> open(io.sessions.begin(), io.sessions.end());
+    for (HttpSession* session : open) session->close();  // each signs off
+    io.context.stop();
+}
+
+// The acceptor closes first, so no connection comes after; then each I/O thread closes its own
+// connections once its current handler has returned, and this thread waits for them all. Replies
+// still to be written are dropped with their connections. Completions of deferred replies that come
+// later find the gates closed.
 void HttpListener::close() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        closed_ = true;
+    if (closed_) return;
+    closed_ = true;
+    closing_ = true;
+    asio::post(accepting_.context, [this] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        pause_.cancel();
+        accepting_.context.stop();
+    });
+    accepting_.thread.join();
+    for (auto& io : io_) asio::post(io->context, [this, &io = *io] { closeConnections(io); });
+    for (auto& io : io_) {
+        if (io->thread.joinable()) io->thread.join();
     }
-    ioc_.stop();
-    for (auto& thread : threads_) {
-        if (thread.joinable()) thread.join();
-    }
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
-    std::vector<std::shared_ptr<HttpSession>> open;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& entry : sessions_) {
-            if (auto session = entry.second.lock()) open.push_back(std::move(session));
-        }
-    }
-    for (const auto& session : open) session->close();
-    open.clear();  // outside the lock: a session signs off when it goes
-    pool_.shutdown();
-    gate_->close();
+    for (auto& io : io_) io->gate->close();
 }
 
 }  // namespace rest

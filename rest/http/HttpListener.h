@@ -1,38 +1,44 @@
 #pragma once
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <cstddef>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
-#include "HandlerPool.h"
+#include "HttpBodyBudget.h"
 #include "HttpIoGate.h"
 #include "HttpRouter.h"
+#include "HttpSettings.h"
 
 namespace corvanite {
 namespace rest {
 
 class HttpSession;
 
-// A running server: the bound acceptor, the I/O threads that run it and the connections, the
-// handler threads that run the routes. Construction binds and starts; destruction closes the
-// acceptor and every connection and returns once no handler runs.
+// A running server: the bound acceptor on a thread of its own, and the I/O threads. Each I/O
+// thread has an I/O context of its own and runs the connections given to it, route handlers
+// included, so connections of different threads share no lock, and a handler never holds up
+// the acceptor. Construction binds and starts; destruction closes the acceptor and every
+// connection and returns once no handler runs.
+//
+// Connections are capped at MaxConnections and below what the process's descriptors allow
+// (the soft limit is raised to the hard one first); one beyond the cap is closed at once.
 class HttpListener {
   public:
     static constexpr std::size_t MaxConnections = 2000;
-    static constexpr std::size_t IoThreads = 2;
-    static constexpr std::size_t HandlerThreads = 16;
+    static constexpr std::size_t IoThreads = 4;
     static constexpr int PauseMilliseconds = 100;  // after a failed accept
+    // Descriptors left to the rest of the process when the connections are capped.
+    static constexpr std::size_t DescriptorReserve = 64;
 
     // Throws std::runtime_error with the reason when it cannot listen.
-    HttpListener(const HttpRouter& router, std::size_t bodyLimit, int family,
+    HttpListener(const HttpRouter& router, const HttpSettings& settings, int family,
                  const std::string& host, unsigned short port);
     ~HttpListener();
     HttpListener(const HttpListener&) = delete;
@@ -40,44 +46,56 @@ class HttpListener {
 
     unsigned short port() const { return port_; }
     const HttpRouter& router() const { return router_; }
-    std::size_t bodyLimit() const { return bodyLimit_; }
-    // Runs the job on a handler thread; false once the server closes.
-    bool post(std::function<void()> job) { return pool_.post(std::move(job)); }
-    bool isHandlerThread() const { return pool_.isPoolThread(); }
-    // The way to the I/O context from other threads; closed once the server has closed.
-    const std::shared_ptr<HttpIoGate>& gate() const { return gate_; }
+    std::size_t bodyLimit() const { return settings_.bodyLimit; }
+    HttpBodyBudget& bodyBudget() { return budget_; }
+    // The one way out for reports of failed I/O: to the log, if there is one.
+    void report(const std::string& line) const;
+    // Whether the calling thread is one of this server's I/O threads.
+    bool isIoThread() const;
+    bool closing() const { return closing_; }
+    // The way into an I/O thread's context from other threads; closed once the server closed.
+    const std::shared_ptr<HttpIoGate>& gate(std::size_t thread) const;
 
-    // Counts the connection in; false when the server closes or is full.
-    bool add(const std::shared_ptr<HttpSession>& session);
-    void remove(const HttpSession* session);
+    // Books a connection in and out of its I/O thread; called on that thread.
+    void add(std::size_t thread, HttpSession* session);
+    void remove(std::size_t thread, HttpSession* session);
 
     // Closes the acceptor and every connection and returns once no handler runs. Idempotent;
     // the destructor does it too.
     void close();
 
   private:
+    struct IoThread {
+        std::unordered_set<HttpSession*> sessions;  // touched by the thread alone
+        boost::asio::io_context context{1};
+        boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
+            context.get_executor()};
+        std::shared_ptr<HttpIoGate> gate = std::make_shared<HttpIoGate>();
+        std::thread thread;
+    };
+
     void bind(int family, const std::string& host, unsigned short port);
     void do_accept();
     void on_accept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
     void do_pause();
     void on_pause(boost::system::error_code ec);
-    void runIo();
+    void runIo(IoThread& io);
+    void closeConnections(IoThread& io);
 
     const HttpRouter& router_;
-    const std::size_t bodyLimit_;
-    std::mutex mutex_;  // guards sessions_ and closed_
-    std::map<const HttpSession*, std::weak_ptr<HttpSession>> sessions_;
-    bool closed_ = false;
-    const std::shared_ptr<HttpIoGate> gate_ = std::make_shared<HttpIoGate>();
-    // Declared after the sessions' book: the context's pending handlers own sessions, which
-    // sign off from it when the context destroys them.
-    HandlerPool pool_;
-    boost::asio::io_context ioc_;
-    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    const HttpSettings settings_;
+    HttpBodyBudget budget_;
+    std::size_t cap_ = 0;               // connections at most; fixed before the threads start
+    std::atomic<std::size_t> open_{0};  // connections counted in
+    std::atomic<bool> closing_{false};
+    bool closed_ = false;   // the closing thread's own
+    std::size_t next_ = 0;  // the I/O thread of the next connection; the acceptor's own
+    std::vector<std::unique_ptr<IoThread>> io_;
+    IoThread accepting_;  // runs the acceptor alone; its book stays empty
+    // Declared after their context, so they go first.
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer pause_;
     unsigned short port_ = 0;
-    std::vector<std::thread> threads_;
 };
 
 }  // namespace rest

@@ -16,7 +16,9 @@ HttpPendingReply::HttpPendingReply(std::weak_ptr<HttpSession> session,
 void HttpPendingReply::complete(HttpFill fill) {
     if (!settle()) return;
     gate_->pass([&] {
-        if (auto session = session_.lock()) session->post_completion(this, std::move(fill));
+        if (auto session = session_.lock()) {
+            HttpSession::post_completion(std::move(session), this, std::move(fill));
+        }
     });
 }
 

@@ -44,6 +44,10 @@ HttpResp HttpReplies::tooLarge() {
     return plain(413, "413 Payload Too Large");
 }
 
+HttpResp HttpReplies::overBudget() {
+    return plain(503, "503 Service Unavailable : too many request bodies in flight, try again");
+}
+
 HttpResp HttpReplies::internalError(const std::string& what) {
     return plain(500, "500 Internal Server Error : " + what);
 }
@@ -82,11 +86,17 @@ HttpReplies::Message HttpReplies::toMessage(const HttpResp& reply, unsigned vers
     Message message;
     message.version(version);
     message.result(static_cast<unsigned>(reply.status()));
-    message.set(http::field::content_type, reply.content_type());
+    if (!reply.content_type().empty()) message.set(http::field::content_type, reply.content_type());
     for (const auto& header : reply.headers()) message.insert(header.first, header.second);
     message.body() = reply.body();
     message.keep_alive(keepAlive);
     message.prepare_payload();
+    // A reply that never has a body (204, 304, 1xx) has no length either.
+    if (message.result() == http::status::no_content ||
+        message.result() == http::status::not_modified ||
+        http::to_status_class(message.result()) == http::status_class::informational) {
+        message.content_length(boost::none);
+    }
     return message;
 }
 

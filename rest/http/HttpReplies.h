@@ -11,14 +11,15 @@ namespace corvanite {
 namespace rest {
 
 // The replies that the server makes itself, and the step from a request to the message sent.
-// Each of the server's own replies is plain text whose body is its status line's text.
+// Each of the server's own replies is plain text whose body begins with its status line's text.
 class HttpReplies {
   public:
     using Message = boost::beast::http::response<boost::beast::http::string_body>;
 
-    static HttpResp notFound();                              // 404, no route takes the request
-    static HttpResp badRequest();                            // 400, malformed HTTP
-    static HttpResp tooLarge();                              // 413, body above the limit
+    static HttpResp notFound();    // 404, no route takes the request
+    static HttpResp badRequest();  // 400, malformed HTTP
+    static HttpResp tooLarge();    // 413, body above the limit
+    static HttpResp overBudget();  // 503, the bodies in flight would go beyond the budget
     static HttpResp internalError(const std::string& what);  // 500, the handler failed
 
     // Runs the route of the request into `reply`; a request under no route gets notFound(), a

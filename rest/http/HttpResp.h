@@ -62,6 +62,7 @@ class HttpResp {
     void Error(int code, const std::string& message);
 
     void set_status(int status) { status_ = status; }
+    // "" sends no Content-Type.
     void set_content_type(const std::string& type) { contentType_ = type; }
     // Extra headers, sent in the order given, as given.
     void add_header(const std::string& name, const std::string& value);

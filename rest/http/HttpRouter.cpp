@@ -9,6 +9,7 @@ namespace rest {
 namespace {
 
 constexpr const char* _wildcard = "/*";
+constexpr const char* _preflightMethod = "OPTIONS";
 
 bool isPrefixed(const std::string& route) {
     return route.size() >= 2 && route.compare(route.size() - 2, 2, _wildcard) == 0;
@@ -38,29 +39,57 @@ void HttpRouter::add(const std::string& method, const std::string& route, HttpHa
     }
 }
 
+void HttpRouter::set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers) {
+    preflightHeaders_ = std::move(headers);
+}
+
 bool HttpRouter::dispatch(HttpReq& request, HttpResp& response) const {
+    if (request.method() == _preflightMethod) {
+        if (!isRouted(request.path())) return false;
+        preflight(response);
+        return true;
+    }
     const auto methodRoutes = routes_.find(request.method());
     if (methodRoutes == routes_.end()) return false;
-    const Routes& routes = methodRoutes->second;
-    const std::string& path = request.path();
+    std::string matchPath;
+    const HttpHandler* handler = find(methodRoutes->second, request.path(), matchPath);
+    if (!handler) return false;
+    request.set_match_path(matchPath);
+    (*handler)(&request, &response);
+    return true;
+}
 
+const HttpHandler* HttpRouter::find(const Routes& routes, const std::string& path,
+                                    std::string& matchPath) {
     const auto exact = routes.exact.find(path);
     if (exact != routes.exact.end()) {
-        request.set_match_path("");
-        exact->second(&request, &response);
-        return true;
+        matchPath.clear();
+        return &exact->second;
     }
     // Prefixes that take one path are prefixes of one another, and a longer one sorts after a
     // shorter one: walking the ordered map backwards meets the longest first.
     for (auto it = routes.prefixed.rbegin(); it != routes.prefixed.rend(); ++it) {
         const std::string& prefix = it->first;
         if (path.compare(0, prefix.size(), prefix) == 0) {
-            request.set_match_path(path.substr(prefix.size()));
-            it->second(&request, &response);
-            return true;
+            matchPath = path.substr(prefix.size());
+            return &it->second;
         }
     }
+    return nullptr;
+}
+
+bool HttpRouter::isRouted(const std::string& path) const {
+    std::string matchPath;
+    for (const auto& entry : routes_) {
+        if (find(entry.second, path, matchPath)) return true;
+    }
     return false;
+}
+
+void HttpRouter::preflight(HttpResp& response) const {
+    response.set_status(204);
+    response.set_content_type("");
+    for (const auto& header : preflightHeaders_) response.add_header(header.first, header.second);
 }
 
 }  // namespace rest

@@ -1,6 +1,8 @@
 #pragma once
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HttpReq.h"
 #include "HttpResp.h"
@@ -10,12 +12,16 @@ namespace rest {
 
 // GET and POST routes, each exact ("/api/v1/sim") or ending in "/*" ("/api/v1/sim/*", which
 // takes every path below "/api/v1/sim/"). The request-to-response step of the server, no I/O.
+// An OPTIONS request on the path of a route (of any method) is a browser's preflight: it gets
+// 204 with the preflight headers and no body.
 class HttpRouter {
   public:
     // Throws std::invalid_argument for a route registered twice or with a "*" elsewhere than
     // in a final "/*".
     void GET(const std::string& route, HttpHandler handler);
     void POST(const std::string& route, HttpHandler handler);
+    // The headers of the reply to a preflight, sent in the order given.
+    void set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers);
 
     // Finds the route (exact match first, then the longest "/*" prefix), sets the request's
     // match path, runs the handler. False when no route takes the request; the handler's
@@ -29,8 +35,15 @@ class HttpRouter {
     };
 
     void add(const std::string& method, const std::string& route, HttpHandler handler);
+    // The handler of the route that takes the path among `routes`, with the match path; null
+    // when none does.
+    static const HttpHandler* find(const Routes& routes, const std::string& path,
+                                   std::string& matchPath);
+    bool isRouted(const std::string& path) const;
+    void preflight(HttpResp& response) const;
 
     std::map<std::string, Routes> routes_;  // by method
+    std::vector<std::pair<std::string, std::string>> preflightHeaders_;
 };
 
 }  // namespace rest

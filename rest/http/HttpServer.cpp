@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* _routesBeforeStart =
     "routes must be registered before the HTTP server starts";
+constexpr const char* _preflightBeforeStart =
+    "preflight headers must be set before the HTTP server starts";
 
 }  // namespace
 
@@ -33,7 +35,7 @@ void HttpServer::POST(const std::string& route, HttpHandler handler) {
 
 void HttpServer::start(int family, const std::string& host, unsigned short port) {
     const auto life = lockStopped("the HTTP server is already started");
-    auto listener = std::make_unique<HttpListener>(router_, bodyLimit(), family, host, port);
+    auto listener = std::make_unique<HttpListener>(router_, settings(), family, host, port);
     std::lock_guard<std::mutex> lock(mutex_);
     listener_ = std::move(listener);
 }
@@ -52,7 +54,7 @@ void HttpServer::stop() {
     HttpListener* closing = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (listener_ && listener_->isHandlerThread()) {
+        if (listener_ && listener_->isIoThread()) {
             throw std::logic_error("the HTTP server cannot be stopped from one of its handlers");
         }
     }
@@ -75,12 +77,27 @@ void HttpServer::stop() {
 
 void HttpServer::set_body_limit(std::size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    bodyLimit_ = bytes;
+    settings_.bodyLimit = bytes;
 }
 
-std::size_t HttpServer::bodyLimit() const {
+void HttpServer::set_body_budget(std::size_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return bodyLimit_;
+    settings_.bodyBudget = bytes;
+}
+
+void HttpServer::set_log(HttpLog log) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.log = std::move(log);
+}
+
+void HttpServer::set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers) {
+    const auto life = lockStopped(_preflightBeforeStart);
+    router_.set_preflight_headers(std::move(headers));
+}
+
+HttpSettings HttpServer::settings() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
 }
 
 void HttpServer::requireStopped(const char* message) const {

@@ -5,14 +5,17 @@
 #include <string>
 
 #include "HttpRouter.h"
+#include "HttpSettings.h"
 
 namespace corvanite {
 namespace rest {
 
 class HttpListener;
 
-// A small HTTP/1.1 server: an acceptor and connections on I/O threads, route handlers on a
-// bounded pool of handler threads apart from them. At most 2000 connections, idle
+// A small HTTP/1.1 server: an acceptor and connections spread over a few I/O threads, each
+// with an I/O context of its own; route handlers run on the I/O thread that read the request
+// and must never wait (work that may wait goes elsewhere and completes through
+// HttpResp::defer). At most 2000 connections, idle
 // connections closed after 60 s, 10 s to send a response; keep-alive and pipelined requests
 // answered in order. A request under no route gets 404; a body above the limit gets 413;
 // malformed HTTP gets 400 and the connection is closed.
@@ -35,17 +38,29 @@ class HttpServer {
     // The bound port; 0 when not started.
     unsigned short port() const;
     bool started() const;
-    // Closes the acceptor and every connection and returns when no handler runs any more.
+    // Closes the acceptor and every connection and returns when no handler runs any more
+    // (deferred replies not yet completed are dropped with their connections).
     // Idempotent; the server may be started again afterwards. A handler cannot wait for
     // itself: called from one, it throws std::logic_error and the server runs on.
     void stop();
-    // Default 64 MiB; a request body beyond it gets 413. Takes effect at the next start.
+    // The settings below take effect at the next start.
+    // Default 64 MiB; a request body beyond it gets 413 and the connection is closed.
     void set_body_limit(std::size_t bytes);
+    // Default 256 MiB for the bodies of all requests in flight together; a request whose body
+    // would go beyond it gets 503 and the connection is closed.
+    void set_body_budget(std::size_t bytes);
+    // Where failed I/O is reported (accept errors, resets, time-outs), a line each, for a
+    // debug log; see HttpLog. Default: nowhere.
+    void set_log(HttpLog log);
+    // The headers of the reply to an OPTIONS preflight on a registered route (204). Before
+    // start, like the routes (std::logic_error otherwise).
+    void set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers);
 
-    static constexpr std::size_t DefaultBodyLimit = 64u * 1024u * 1024u;
+    static constexpr std::size_t DefaultBodyLimit = HttpSettings::DefaultBodyLimit;
+    static constexpr std::size_t DefaultBodyBudget = HttpSettings::DefaultBodyBudget;
 
   private:
-    std::size_t bodyLimit() const;
+    HttpSettings settings() const;
     // Throws std::logic_error with the message while the server runs or stops.
     void requireStopped(const char* message) const;
     // lifeMutex_ locked, once the server is stopped. The check comes before the lock too: a
@@ -56,8 +71,8 @@ class HttpServer {
     // Serialises route registration, start and stop. Never taken by a handler thread: stop()
     // holds it while it waits for the handlers.
     std::mutex lifeMutex_;
-    mutable std::mutex mutex_;  // guards bodyLimit_, listener_ and stopping_
-    std::size_t bodyLimit_ = DefaultBodyLimit;
+    mutable std::mutex mutex_;  // guards settings_, listener_ and stopping_
+    HttpSettings settings_;
     std::unique_ptr<HttpListener> listener_;  // kept while it closes, so handlers are known
     bool stopping_ = false;
 };

@@ -1,6 +1,5 @@
 #include "HttpSession.h"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/string.hpp>
@@ -8,6 +7,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "HttpIoGate.h"
@@ -37,6 +38,33 @@ bool isRequestFault(const beast::error_code& ec) {
            ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+// The error that ends a read when a body would go beyond the server's budget.
+const beast::error_code& overBudget() {
+    static const beast::error_code code =
+        boost::system::errc::make_error_code(boost::system::errc::no_buffer_space);
+    return code;
+}
+
+// A request whose Transfer-Encoding does not end in "chunked" has no length a server can
+// read it by: refused, or its body would be read as the next request.
+bool isUnframed(const http::request_parser<http::string_body>& parser) {
+    return parser.get().count(http::field::transfer_encoding) > 0 && !parser.chunked();
+}
+
+// Ends that are no failure: the peer closes between requests or after our last reply, or the
+// server closes the connection itself.
+bool isOrdinaryEnd(const beast::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == asio::error::eof ||
+           ec == asio::error::operation_aborted;
+}
+
+std::string peerOf(const asio::ip::tcp::socket& socket) {
+    beast::error_code ec;
+    const auto peer = socket.remote_endpoint(ec);
+    if (ec) return "unknown peer";
+    return peer.address().to_string() + " port " + std::to_string(peer.port());
+}
+
 HttpReq toRequest(http::request<http::string_body>& message) {
     HttpReq request;
     request.set_method(std::string(message.method_string()));
@@ -50,33 +78,47 @@ HttpReq toRequest(http::request<http::string_body>& message) {
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener)
+HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread)
     : stream_(std::move(socket)),
       listener_(listener),
+      thread_(thread),
+      peer_(peerOf(stream_.socket())),
       continue_(http::status::continue_, 11),
+      onChunk_([this](std::uint64_t size, beast::string_view, beast::error_code& ec) {
+          if (!holdBody(size)) ec = overBudget();
+      }),
       deadline_(stream_.get_executor()) {}
 
 HttpSession::~HttpSession() {
-    listener_.remove(this);
+    releaseBody();
 }
 
 void HttpSession::run() {
-    asio::dispatch(stream_.get_executor(),
-                   beast::bind_front_handler(&HttpSession::do_read_header, shared_from_this()));
+    listener_.add(thread_, this);
+    // Started after the server began closing: the closing missed it.
+    if (listener_.closing()) return close();
+    do_read_header();
 }
 
 void HttpSession::close() {
+    if (closed_) return;
     closed_ = true;
+    listener_.remove(thread_, this);
+    releaseBody();
     deadline_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
 }
 
+// The idle time bounds the wait for the whole of the next request, headers and body: a client
+// that sends it too slowly is closed.
 void HttpSession::do_read_header() {
     parser_.emplace();
     parser_->body_limit(listener_.bodyLimit());
-    stream_.expires_after(std::chrono::seconds(IdleSeconds));
+    parser_->on_chunk_header(onChunk_);
+    requestDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(IdleSeconds);
+    stream_.expires_at(requestDeadline_);
     http::async_read_header(
         stream_, buffer_, *parser_,
         beast::bind_front_handler(&HttpSession::on_read_header, shared_from_this()));
@@ -84,6 +126,11 @@ void HttpSession::do_read_header() {
 
 void HttpSession::on_read_header(beast::error_code ec, std::size_t) {
     if (ec) return on_read_error(ec);
+    if (isUnframed(*parser_)) return refuse(HttpReplies::badRequest());
+    const auto length = parser_->content_length();
+    if (length && !holdBody(static_cast<std::size_t>(*length))) {
+        return refuse(HttpReplies::overBudget());
+    }
     if (expectsContinue(parser_->get())) return do_continue();
     do_read_body();
 }
@@ -96,12 +143,12 @@ void HttpSession::do_continue() {
 }
 
 void HttpSession::on_continue(beast::error_code ec, std::size_t) {
-    if (ec) return fail(ec);
+    if (ec) return fail(ec, "sending 100 Continue");
     do_read_body();
 }
 
 void HttpSession::do_read_body() {
-    stream_.expires_after(std::chrono::seconds(IdleSeconds));
+    stream_.expires_at(requestDeadline_);
     http::async_read(stream_, buffer_, *parser_,
                      beast::bind_front_handler(&HttpSession::on_read_body, shared_from_this()));
 }
@@ -111,7 +158,7 @@ void HttpSession::on_read_body(beast::error_code ec, std::size_t) {
     do_handle();
 }
 
-// The route runs on a handler thread; the connection goes on on its strand when it returns.
+// The route runs here, on the connection's I/O thread.
 void HttpSession::do_handle() {
     stream_.expires_never();
     auto& message = parser_->get();
@@ -120,58 +167,52 @@ void HttpSession::do_handle() {
     head_ = message.method() == http::verb::head;
     reply_ = HttpResp();
     reply_.set_responder(this);
-    handled_ = false;
     pending_.reset();
-    early_.reset();
-    auto self = shared_from_this();
-    listener_.post([self, request = toRequest(message)]() mutable {
-        HttpReplies::answer(self->listener_.router(), request, self->reply_);
-        asio::post(self->stream_.get_executor(), [self] { self->on_handled(); });
-    });
-    // When the server closes, the job is dropped and the connection ends with it.
+    {
+        HttpReq request = toRequest(message);
+        HttpReplies::answer(listener_.router(), request, reply_);
+    }
+    releaseBody();  // the handler has kept what it needs of it
+    after_handler();
 }
 
 HttpCompletion HttpSession::defer(HttpResp&, std::chrono::steady_clock::duration timeout,
                                   HttpFill onTimeout) {
-    pending_ = std::make_shared<HttpPendingReply>(weak_from_this(), listener_.gate());
+    pending_ = std::make_shared<HttpPendingReply>(weak_from_this(), listener_.gate(thread_));
     timeout_ = timeout;
     onTimeout_ = std::move(onTimeout);
     return HttpCompletion(pending_);
 }
 
-void HttpSession::post_completion(const HttpPendingReply* pending, HttpFill fill) {
-    asio::post(stream_.get_executor(),
-               [self = shared_from_this(), pending, fill = std::move(fill)]() mutable {
-                   self->on_completed(pending, std::move(fill));
-               });
+// The caller's reference moves into the job, so the connection is never released on the
+// caller's thread.
+void HttpSession::post_completion(std::shared_ptr<HttpSession> session,
+                                  const HttpPendingReply* pending, HttpFill fill) {
+    auto executor = session->stream_.get_executor();
+    asio::post(executor, [session = std::move(session), pending, fill = std::move(fill)] {
+        session->on_completed(pending, fill);
+    });
 }
 
-void HttpSession::on_handled() {
-    if (closed_) return;
-    handled_ = true;
+void HttpSession::after_handler() {
     if (!reply_.deferred()) {
         // A handler that threw after deferring: its completion no longer counts.
         if (pending_) pending_->settle();
         return send();
     }
-    if (early_) return finish(*early_);
     deadline_.expires_after(timeout_);
     deadline_.async_wait(beast::bind_front_handler(&HttpSession::on_deadline, shared_from_this()));
 }
 
-void HttpSession::on_completed(const HttpPendingReply* pending, HttpFill fill) {
+void HttpSession::on_completed(const HttpPendingReply* pending, const HttpFill& fill) {
     if (closed_ || pending != pending_.get()) return;
-    if (!handled_) {
-        early_ = std::move(fill);
-        return;
-    }
     deadline_.cancel();
     finish(fill);
 }
 
 void HttpSession::on_deadline(beast::error_code ec) {
     if (ec == asio::error::operation_aborted || closed_) return;
-    // A completion that settled first is on its way to this strand.
+    // A completion that settled first is on its way to this thread.
     if (!pending_->settle()) return;
     finish(onTimeout_);
 }
@@ -183,7 +224,6 @@ void HttpSession::finish(const HttpFill& fill) {
 
 void HttpSession::send() {
     onTimeout_ = nullptr;
-    early_.reset();
     do_write(HttpReplies::message(reply_, version_, keepAlive_, head_));
 }
 
@@ -195,7 +235,7 @@ void HttpSession::do_write(Response response) {
 }
 
 void HttpSession::on_write(beast::error_code ec, std::size_t) {
-    if (ec) return fail(ec);
+    if (ec) return fail(ec, "writing a reply");
     if (!response_.keep_alive()) return linger();
     do_read_header();
 }
@@ -216,21 +256,38 @@ void HttpSession::do_drain() {
 }
 
 void HttpSession::on_drain(beast::error_code ec, std::size_t) {
-    if (ec) return fail(ec);
+    if (ec) return fail(ec, "closing");
     do_drain();
 }
 
 // A read that ends for a fault of the request is answered before the connection ends; any
 // other just ends it.
 void HttpSession::on_read_error(beast::error_code ec) {
-    if (!isRequestFault(ec)) return fail(ec);
-    const HttpResp reply =
-        ec == http::error::body_limit ? HttpReplies::tooLarge() : HttpReplies::badRequest();
+    if (ec == overBudget()) return refuse(HttpReplies::overBudget());
+    if (!isRequestFault(ec)) return fail(ec, "reading a request");
+    refuse(ec == http::error::body_limit ? HttpReplies::tooLarge() : HttpReplies::badRequest());
+}
+
+// The request is not served: its reply goes out, then the connection ends.
+void HttpSession::refuse(const HttpResp& reply) {
     do_write(HttpReplies::message(reply, 11, false, false));
 }
 
-// Every failed step ends here: the connection is closed; the server keeps serving.
-void HttpSession::fail(beast::error_code) {
+bool HttpSession::holdBody(std::size_t bytes) {
+    if (!listener_.bodyBudget().take(bytes)) return false;
+    heldBody_ += bytes;
+    return true;
+}
+
+void HttpSession::releaseBody() {
+    listener_.bodyBudget().give(heldBody_);
+    heldBody_ = 0;
+}
+
+// Every failed step ends here: the failure is reported, the connection is closed, the server
+// keeps serving.
+void HttpSession::fail(beast::error_code ec, const char* step) {
+    if (!isOrdinaryEnd(ec)) listener_.report("HTTP " + peer_ + ": " + step + ": " + ec.message());
     close();
 }
 

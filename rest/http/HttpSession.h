@@ -6,9 +6,13 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "HttpResp.h"
 
@@ -19,10 +23,10 @@ class HttpListener;
 class HttpPendingReply;
 class HttpReq;
 
-// One connection: reads a request, has a handler thread answer it, writes the reply (at once,
-// or when a deferred reply is completed or its deadline fires), and reads the next one (so
-// pipelined requests are answered in order). Malformed requests and bodies above the limit get
-// their error reply and end the connection.
+// One connection, run by one I/O thread: reads a request, has the route answer it on that
+// thread, writes the reply (at once, or when a deferred reply is completed or its deadline
+// fires), and reads the next one (so pipelined requests are answered in order). Malformed
+// requests and bodies above the limit get their error reply and end the connection.
 class HttpSession : public std::enable_shared_from_this<HttpSession>, public HttpResponder {
   public:
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
@@ -31,22 +35,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     static constexpr int WriteSeconds = 10;  // sending a reply
     static constexpr int LingerSeconds = 2;  // draining what the peer still sends at the end
 
-    HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener);
+    // `thread`: the listener's I/O thread whose context the socket belongs to.
+    HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread);
     ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
+    // Books the connection in and starts reading; on its I/O thread.
     void run();
-    // Closes the socket; pending operations end with an error. Called on the connection's
-    // strand, or by the listener once no I/O thread runs.
+    // Signs the connection off and closes the socket; pending operations end with an error,
+    // and a deferred reply is dropped. On its I/O thread; idempotent.
     void close();
 
     // Called by the handler that answers the current request (HttpResp::defer).
     HttpCompletion defer(HttpResp& response, std::chrono::steady_clock::duration timeout,
                          HttpFill onTimeout) override;
-    // Has the connection's executor fill the deferred reply; from any thread, through the
-    // server's gate to this connection's I/O context.
-    void post_completion(const HttpPendingReply* pending, HttpFill fill);
+    // Has the connection's I/O thread fill the deferred reply; from any thread, through the
+    // gate of that thread's context.
+    static void post_completion(std::shared_ptr<HttpSession> session,
+                                const HttpPendingReply* pending, HttpFill fill);
 
   private:
     void do_read_header();
@@ -56,8 +63,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     void do_read_body();
     void on_read_body(boost::beast::error_code ec, std::size_t bytes);
     void do_handle();
-    void on_handled();
-    void on_completed(const HttpPendingReply* pending, HttpFill fill);
+    void after_handler();
+    void on_completed(const HttpPendingReply* pending, const HttpFill& fill);
     void on_deadline(boost::beast::error_code ec);
     void finish(const HttpFill& fill);
     void send();
@@ -67,27 +74,36 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     void do_drain();
     void on_drain(boost::beast::error_code ec, std::size_t bytes);
     void on_read_error(boost::beast::error_code ec);
-    void fail(boost::beast::error_code ec);
+    void refuse(const HttpResp& reply);
+    // Takes bytes for the body of the current request from the server's budget.
+    bool holdBody(std::size_t bytes);
+    void releaseBody();
+    void fail(boost::beast::error_code ec, const char* step);
 
     boost::beast::tcp_stream stream_;
     HttpListener& listener_;
+    const std::size_t thread_;
+    const std::string peer_;  // for reports
     boost::beast::flat_buffer buffer_;
     std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
     boost::beast::http::response<boost::beast::http::empty_body> continue_;
     Response response_;
     char drain_[4096];
+    std::chrono::steady_clock::time_point requestDeadline_;
+    std::size_t heldBody_ = 0;  // bytes of the server's body budget
+    // Takes each chunk of a chunked body from the budget; the parser keeps a reference to it.
+    std::function<void(std::uint64_t, boost::beast::string_view, boost::beast::error_code&)>
+        onChunk_;
     // The request being answered, and its reply while the handler builds it.
     unsigned version_ = 11;
     bool keepAlive_ = true;
     bool head_ = false;
     HttpResp reply_;
-    bool handled_ = false;  // the handler has returned
     // The deferral of reply_, if any, with its deadline.
     std::shared_ptr<HttpPendingReply> pending_;
     std::chrono::steady_clock::duration timeout_{};
     HttpFill onTimeout_;
     boost::asio::steady_timer deadline_;
-    std::optional<HttpFill> early_;  // a completion that came before the handler returned
     bool closed_ = false;
 };
 

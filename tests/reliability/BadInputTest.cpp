@@ -1,5 +1,5 @@
-// Bad input over real connections: malformed HTTP, bodies above the limit, invalid and deeply
-// nested JSON, hexadecimal images that are too short, too long or not hexadecimal, unknown
+// Bad input over real connections: malformed HTTP and framing, bodies above the limit, invalid and
+// deeply nested JSON, hexadecimal images that are too short, too long or not hexadecimal, unknown
 // paths and verbs. Each gets its reply and the server goes on serving; the tables run while
 // the simulation is held and while it executes.
 #include <gtest/gtest.h>
@@ -26,6 +26,12 @@ std::string post(const std::string& path, const std::string& body) {
 
 std::string request(const std::string& method, const std::string& target) {
     return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+// A state command whose Transfer-Encoding is the given one, with a second request as its body.
+std::string unframed(const std::string& coding) {
+    return "POST " + prefix + "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: " + coding +
+           "\r\n\r\n" + request("GET", prefix + "/state");
 }
 
 std::string repeated(const std::string& text, int times) {
@@ -78,6 +84,13 @@ const Case cases[] = {
      400, badRequest, Headers::None, Connection::Closed},
     {"header block too large", request("GET", prefix + "/" + std::string(100000, 'a')), 400,
      badRequest, Headers::None, Connection::Closed},
+    // A Transfer-Encoding that does not end in chunked: no length to read the body by, so
+    // refused, never served as a second request.
+    {"transfer coding not chunked", unframed("xchunked"), 400, badRequest, Headers::None,
+     Connection::Closed},
+    {"chunked not last", unframed("chunked, identity"), 400, badRequest, Headers::None,
+     Connection::Closed},
+    {"gzip alone", unframed("gzip"), 400, badRequest, Headers::None, Connection::Closed},
     // Above the body limit: 413 before the body is sent.
     {"declared body too large",
      "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n", 413, tooLarge,
@@ -113,6 +126,11 @@ const Case cases[] = {
     {"DELETE", request("DELETE", prefix + "/Models/m1"), 404, noRoute, Headers::None,
      Connection::KeptOpen},
     {"unknown verb", request("BREW", prefix), 404, noRoute, Headers::None, Connection::KeptOpen},
+    // A browser's preflight on a route: 204 with the access-control headers.
+    {"preflight", request("OPTIONS", prefix + "/Models/m1/fields/int32"), 204, "", Headers::Access,
+     Connection::KeptOpen},
+    {"preflight outside the prefix", request("OPTIONS", "/nothing"), 404, noRoute, Headers::None,
+     Connection::KeptOpen},
     {"unknown component", request("GET", prefix + "/Models/nothing"), 404, componentNotFound,
      Headers::Access, Connection::KeptOpen},
     {"unknown field", request("GET", prefix + "/Models/m1/fields/nothing"), 404, fieldNotFound,

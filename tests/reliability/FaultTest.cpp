@@ -1,6 +1,7 @@
 // Faults around the REST service: clients that leave while their request waits for the
-// scheduler, Hold while reads wait, the service destroyed with connections open, and a port
-// that another program holds. Each case ends in bounded time and leaves the simulation sound.
+// scheduler, Hold while reads wait, the service destroyed with connections open, unfinished
+// bodies beyond the server's budget, and a port that another program holds. Each case ends in
+// bounded time and leaves the simulation sound.
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -167,6 +168,39 @@ TEST(FaultTest, ServiceDestroyedWithConnectionsOpen) {
     } catch (const boost::system::system_error&) {
         SUCCEED();
     }
+}
+
+// Bodies announced by clients that then send nothing hold the server's one budget for bodies
+// in flight (256 MiB); a request beyond it gets 503 and its connection is closed, others are
+// still served, and the budget comes back when those clients leave.
+TEST(FaultTest, UnfinishedBodiesBeyondTheBudget) {
+    RestSimulation simulation;
+    const std::string announce =
+        "POST /api/v1/sim/Models/m1/fields/int32 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Expect: 100-continue\r\nContent-Length: 67108864\r\n\r\n";  // the body limit
+    std::vector<std::unique_ptr<RawConnection>> holders;
+    for (int i = 0; i < 4; ++i) {
+        holders.push_back(std::make_unique<RawConnection>(simulation.port));
+        holders.back()->send(announce);
+        ASSERT_EQ(holders.back()->receive().status, 100);  // its body is counted in
+    }
+    RawConnection beyond(simulation.port);
+    beyond.send(rawPost("int32", "2a000000"));
+    const Reply refused = beyond.receive();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body,
+              "503 Service Unavailable : too many request bodies in flight, try again");
+    EXPECT_TRUE(beyond.closedByServer());
+    EXPECT_EQ(simulation.get("/state").status, 200);
+
+    holders.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (status != 200 && std::chrono::steady_clock::now() < deadline) {
+        status = simulation.post("/Models/m1/fields/int32", R"({"value":"2a000000"})").status;
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "42");
 }
 
 // A port that another program listens on: the service logs that its server cannot start, and

@@ -71,6 +71,13 @@ class Client {
         return receive();
     }
 
+    // Reads and drops what comes until the connection ends.
+    void readToEnd() {
+        boost::system::error_code ec;
+        char bytes[256];
+        while (!ec) socket_.read_some(asio::buffer(bytes), ec);
+    }
+
     // True when the server has closed the connection (after whatever it still sends).
     bool closedByServer() {
         boost::system::error_code ec;
@@ -296,6 +303,13 @@ TEST_F(HttpServerTest, MalformedRequestGets400AndTheServerKeepsServing) {
         "POST /api/x HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
         "POST /api/x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
         "GET /api/x HTTP/1.1\r\nX: " + std::string(20000, 'h') + "\r\n\r\n",
+        // A Transfer-Encoding that does not end in chunked gives no length to read the body
+        // by; taken as bodiless, its body would be served as the next request.
+        "POST /api/x HTTP/1.1\r\nTransfer-Encoding: xchunked\r\n\r\nGET /api/smuggled "
+        "HTTP/1.1\r\n\r\n",
+        "POST /api/x HTTP/1.1\r\nTransfer-Encoding: chunked, identity\r\n\r\nGET /api/smuggled "
+        "HTTP/1.1\r\n\r\n",
+        "POST /api/x HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nGET /api/smuggled HTTP/1.1\r\n\r\n",
     };
     for (const auto& request : malformed) {
         Client client(server_.port());
@@ -307,6 +321,142 @@ TEST_F(HttpServerTest, MalformedRequestGets400AndTheServerKeepsServing) {
     }
     Client client(server_.port());
     EXPECT_EQ(client.request("GET", "/api/still").body(), "GET still  ");
+}
+
+TEST_F(HttpServerTest, PreflightOnARouteGets204WithThePreflightHeaders) {
+    server_.set_preflight_headers(
+        {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Allow-Headers", "Content-Type"}});
+    start();
+    Client client(server_.port());
+    for (const char* target : {"/api/Models/m1", "/boom"}) {
+        const Response reply = client.request("OPTIONS", target);
+        EXPECT_EQ(reply.result_int(), 204u) << target;
+        EXPECT_EQ(reply.body(), "");
+        EXPECT_EQ(headerOf(reply, "Content-Type"), "<none>");
+        EXPECT_EQ(headerOf(reply, "Access-Control-Allow-Origin"), "*");
+        EXPECT_EQ(headerOf(reply, "Access-Control-Allow-Headers"), "Content-Type");
+        std::vector<std::string> names;
+        for (const auto& field : reply) names.emplace_back(field.name_string());
+        const std::vector<std::string> expected = {"Access-Control-Allow-Origin",
+                                                   "Access-Control-Allow-Headers"};
+        EXPECT_EQ(names, expected);
+    }
+    const Response elsewhere = client.request("OPTIONS", "/nowhere");
+    EXPECT_EQ(elsewhere.result_int(), 404u);
+    EXPECT_EQ(headerOf(elsewhere, "Access-Control-Allow-Origin"), "<none>");
+    EXPECT_EQ(client.request("GET", "/api/after").body(), "GET after  ");
+}
+
+TEST_F(HttpServerTest, PreflightHeadersAreSetBeforeStart) {
+    start();
+    EXPECT_THROW(server_.set_preflight_headers({}), std::logic_error);
+}
+
+// Bodies in flight share one budget: a request whose body would go beyond it gets 503 and its
+// connection is closed; what a served request held is given back.
+TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
+    server_.set_body_budget(1000);
+    start();
+    const std::string body(800, 'b');
+    Client holder(server_.port());
+    // Once the server says "100 Continue", it holds the budget for the announced body.
+    holder.send(
+        "POST /api/held HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n"
+        "Content-Length: 800\r\n\r\n");
+    ASSERT_EQ(holder.receive().result_int(), 100u);
+    const std::vector<std::string> refused = {
+        Client::requestText("POST", "/api/more", std::string(300, 'm')),
+        "POST /api/more HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" +
+            std::string(300, 'c') + "\r\n0\r\n\r\n",
+    };
+    for (const auto& request : refused) {
+        Client client(server_.port());
+        client.send(request);
+        const Response reply = client.receive();
+        EXPECT_EQ(reply.result_int(), 503u) << request.substr(0, 60);
+        EXPECT_EQ(reply.body(),
+                  "503 Service Unavailable : too many request bodies in flight, try again");
+        EXPECT_TRUE(client.closedByServer());
+    }
+    Client small(server_.port());
+    EXPECT_EQ(small.request("POST", "/api/small", "tiny").body(), "POST small  tiny");
+    holder.send(body);
+    EXPECT_EQ(holder.receive().body(), "POST held  " + body);
+    Client after(server_.port());
+    EXPECT_EQ(after.request("POST", "/api/after", body).body(), "POST after  " + body);
+}
+
+// The lines reported so far, and a wait for the first that holds a text.
+class LogLines {
+  public:
+    HttpLog log() {
+        return [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.push_back(line);
+            changed_.notify_all();
+        };
+    }
+    // The first line that holds the text; waits for it up to a generous bound.
+    std::string waitFor(const std::string& text) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::string found;
+        const auto seen = [&] {
+            for (const auto& line : lines_) {
+                if (line.find(text) != std::string::npos) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!changed_.wait_for(lock, std::chrono::seconds(30), seen)) {
+            std::string all;
+            for (const auto& line : lines_) all += "\n  " + line;
+            return "<nothing with '" + text + "' among:" + all + ">";
+        }
+        return found;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+// A client that leaves in the middle of a request, and one that resets its connection.
+TEST_F(HttpServerTest, FailedIoIsReportedToTheLog) {
+    LogLines lines;
+    server_.set_log(lines.log());
+    start();
+    struct Case {
+        std::string sent;
+        bool reset;
+        std::string failure;
+    };
+    const std::vector<Case> cases = {
+        {"GET /api/x HTTP/1.1\r\nHo", false, "partial message"},
+        {Client::requestText("GET", "/api/x", ""), true, "Connection reset by peer"},
+    };
+    for (const auto& c : cases) {
+        {
+            tcp::socket socket(clientIo());
+            socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server_.port()));
+            asio::write(socket, asio::buffer(c.sent));
+            if (c.reset) {
+                boost::beast::flat_buffer buffer;
+                Response reply;
+                http::read(socket, buffer, reply);
+                // Closing resets (a socket destroyed, rather than closed, drops the option).
+                socket.set_option(asio::socket_base::linger(true, 0));
+                socket.close();
+            }
+        }
+        const std::string line = lines.waitFor(c.failure);
+        EXPECT_EQ(line.find("HTTP 127.0.0.1 port "), 0u) << line;
+        EXPECT_NE(line.find(": reading a request: " + c.failure), std::string::npos) << line;
+    }
+    Client client(server_.port());
+    EXPECT_EQ(client.request("GET", "/api/after").body(), "GET after  ");
 }
 
 TEST_F(HttpServerTest, StartFailuresGiveTheReason) {
@@ -394,6 +544,14 @@ class Gate {
     bool released_ = false;
 };
 
+// A client on a connection that the next I/O thread runs (connections go round the threads),
+// so it is served while a handler blocks the thread of the connection before it.
+std::unique_ptr<Client> servedElsewhere(const HttpServer& server) {
+    auto witness = std::make_unique<Client>(server.port());
+    EXPECT_EQ(witness->request("GET", "/echo/w").body(), "GET w  ");
+    return witness;
+}
+
 TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
     Gate gate;
     std::atomic<bool> handlerDone{false};
@@ -402,10 +560,12 @@ TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
         gate.enterAndWait();
         handlerDone = true;
     });
+    server.GET("/echo/*", echo);
     server.start(AF_INET, "127.0.0.1", 0);
     Client client(server.port());
     client.send(Client::requestText("GET", "/block", ""));
     gate.waitEntered();
+    const auto witness = servedElsewhere(server);
 
     std::atomic<bool> stopped{false};
     bool doneWhenStopped = false;
@@ -414,13 +574,15 @@ TEST(HttpServerStopTest, StopWaitsForARunningHandler) {
         doneWhenStopped = handlerDone;
         stopped = true;
     });
-    // The connection closes while the handler still runs; stop() has not returned.
-    EXPECT_TRUE(client.closedByServer());
+    // Connections of the other threads close while the handler still runs; stop() has not
+    // returned.
+    EXPECT_TRUE(witness->closedByServer());
     EXPECT_FALSE(stopped.load());
     gate.release();
     stopper.join();
     EXPECT_TRUE(doneWhenStopped);
     EXPECT_FALSE(server.started());
+    client.readToEnd();  // the handler's connection is closed too
 }
 
 // While stop() waits for a handler, the handler may still use the server: questions are
@@ -444,12 +606,14 @@ TEST(HttpServerStopTest, HandlerMayUseTheServerWhileStopWaits) {
             }
         }
     });
+    server.GET("/echo/*", echo);
     server.start(AF_INET, "127.0.0.1", 0);
     Client client(server.port());
     client.send(Client::requestText("GET", "/ask", ""));
     gate.waitEntered();
+    const auto witness = servedElsewhere(server);
     std::thread stopper([&] { server.stop(); });
-    EXPECT_TRUE(client.closedByServer());
+    EXPECT_TRUE(witness->closedByServer());  // stop() has begun
     gate.release();
     stopper.join();
     EXPECT_FALSE(sawStarted.load());
