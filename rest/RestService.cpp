@@ -99,6 +99,12 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     server.POST(prefix + "/*", on(&RestService::defaultPostHandler));
     // A browser's preflight on these routes gets the headers of every reply.
     server.set_preflight_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
+    // Failed I/O of the server goes to the simulator's log at debug level.
+    server.set_log([this](const std::string& line) {
+        if (Smp::Services::ILogger* logger = simulator->GetLogger()) {
+            logger->Log(this, line.c_str(), Smp::Services::ILogger::LMK_Debug);
+        }
+    });
 
     if (auto* observable = observableScheduler(simulator)) {
         observable->AddObserver(this);
