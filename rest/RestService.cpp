@@ -1,15 +1,16 @@
 #include "RestService.h"
 
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
+#include "AccessReply.h"
 #include "FieldHandler.h"
+#include "PostedAccess.h"
+#include "RequestBody.h"
 #include "Smp/Services/IEventManager.h"
 #include "Smp/Services/ILogger.h"
-#include "UpdateDispatcher.h"
-#include "corvanite/kern/Schedule.h"
+#include "StateCommands.h"
+#include "Unprocessable.h"
 #include "tarnkit/EntryPoint.h"
 #include "tarnkit/Exception.h"
 #include "tarnkit/StringType.h"
@@ -32,6 +33,10 @@ constexpr const char* InvalidJson = "Invalid json.";
 constexpr const char* InvalidEntryPoint = "Invalid entrypoint.";
 constexpr const char* SchedulingFailed = "Scheduling failed.";
 constexpr const char* NotAField = "POST request does not lead to a field.";
+constexpr const char* CommandNotDone =
+    "The state command did not finish in time; it still runs when the simulator lets it.";
+constexpr const char* InternalEntryPoint =
+    "The entrypoint is internal to the REST service and cannot be scheduled.";
 
 // The access-control headers of every reply, in the order sent.
 const std::pair<const char*, const char*> AccessHeaders[] = {
@@ -40,20 +45,6 @@ const std::pair<const char*, const char*> AccessHeaders[] = {
     {"Access-Control-Allow-Methods", "GET, POST"},
     {"Access-Control-Allow-Headers", "Content-Type"},
 };
-
-// Unit keys of the durations in a schedule-queue body, with their factors to nanoseconds.
-struct DurationUnit {
-    const char* suffix;
-    Smp::Int64 nanoseconds;
-};
-const DurationUnit DurationUnits[] = {
-    {"_s", 1000000000}, {"_ms", 1000000}, {"_us", 1000}, {"_ns", 1}};
-
-// A text reply: the status with the message as plain text.
-void sendText(HttpResp* response, int status, const std::string& message) {
-    response->String(message);
-    response->set_status(status);
-}
 
 void sendNotFound(HttpResp* response, const std::string& message) {
     response->Error(HttpResp::StatusNotFound, message);
@@ -70,70 +61,6 @@ std::string noSuchField(const std::string& field, const std::string& path) {
 // The request asks for the recursive form with the query parameter recursive=true only.
 bool isRecursive(const HttpReq* request) {
     return request->has_query("recursive") && request->query("recursive") == "true";
-}
-
-// The member of that key, or null (also when the value is no object).
-const rapidjson::Value* member(const rapidjson::Value& object, const char* key) {
-    if (!object.IsObject()) {
-        return nullptr;
-    }
-    const auto found = object.FindMember(key);
-    return found == object.MemberEnd() ? nullptr : &found->value;
-}
-
-// A JSON number truncated toward zero to a signed 64-bit integer; throws std::invalid_argument
-// when it is no number or does not fit.
-Smp::Int64 truncatedInt64(const rapidjson::Value& value) {
-    if (!value.IsNumber()) {
-        throw std::invalid_argument("not a number");
-    }
-    if (value.IsInt64()) {
-        return value.GetInt64();
-    }
-    const double number = std::trunc(value.GetDouble());
-    if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) {
-        throw std::invalid_argument("number out of range");
-    }
-    return static_cast<Smp::Int64>(number);
-}
-
-// A duration of the body: the first unit key present decides, truncated, then scaled.
-Smp::Int64 durationOf(const rapidjson::Value& body, const std::string& name) {
-    for (const DurationUnit& unit : DurationUnits) {
-        if (const rapidjson::Value* value = member(body, (name + unit.suffix).c_str())) {
-            const Smp::Int64 count = truncatedInt64(*value);
-            Smp::Int64 scaled = 0;
-            if (__builtin_mul_overflow(count, unit.nanoseconds, &scaled)) {
-                throw std::invalid_argument("duration out of range");
-            }
-            return scaled;
-        }
-    }
-    return 0;
-}
-
-// The id of a state command: the number truncated toward zero; -1 (no command) for a number
-// outside the 32-bit range. Throws std::invalid_argument when there is no numeric id.
-int commandId(const rapidjson::Value& body) {
-    const rapidjson::Value* id = member(body, "id");
-    if (id == nullptr || !id->IsNumber()) {
-        throw std::invalid_argument("no numeric id");
-    }
-    const double number = std::trunc(id->GetDouble());
-    if (!(number >= std::numeric_limits<Smp::Int32>::min() &&
-          number <= std::numeric_limits<Smp::Int32>::max())) {
-        return -1;
-    }
-    return static_cast<int>(number);
-}
-
-// The text of the body's "filename"; throws std::invalid_argument when missing or no text.
-std::string fileNameOf(const rapidjson::Value& body) {
-    const rapidjson::Value* fileName = member(body, "filename");
-    if (fileName == nullptr || !fileName->IsString()) {
-        throw std::invalid_argument("no text filename");
-    }
-    return std::string(fileName->GetString(), fileName->GetStringLength());
 }
 
 Smp::Bool isExecuting(const Smp::ISimulator* simulator) {
@@ -155,6 +82,7 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     if (simulator == nullptr) {
         throw tarnkit::ExInvalidParent(this, parent, nullptr);
     }
+    stateCommands = std::make_unique<StateCommands>(simulator, StateDirectory());
     const std::string prefix = std::string("/api/v1/") + simulator->GetName();
     // Each route passes the request and the response on to one handler.
     const auto on = [this](auto handler) {
@@ -171,13 +99,21 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     server.POST(prefix + "/*", on(&RestService::defaultPostHandler));
     // A browser's preflight on these routes gets the headers of every reply.
     server.set_preflight_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
+    // Failed I/O of the server goes to the simulator's log at debug level.
+    server.set_log([this](const std::string& line) {
+        if (Smp::Services::ILogger* logger = simulator->GetLogger()) {
+            logger->Log(this, line.c_str(), Smp::Services::ILogger::LMK_Debug);
+        }
+    });
 
     if (auto* observable = observableScheduler(simulator)) {
         observable->AddObserver(this);
     }
-    {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        executing = isExecuting(simulator);
+    postedAccess =
+        std::make_unique<PostedAccess>(this, simulator->GetScheduler(), isExecuting(simulator));
+    access = dynamic_cast<kern::IOutsideAccess*>(simulator);
+    if (access == nullptr) {
+        access = postedAccess.get();
     }
     AddEntryPoint(new ServiceEntryPoint("onsimexecuting", "Internal use only", this, this,
                                         &RestService::onSimExecuting));
@@ -186,9 +122,10 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 }
 
 RestService::~RestService() {
-    server.stop();           // no handler runs after this
-    if (updateDispatcher) {  // connected
-        updateDispatcher->cancel();
+    server.stop();  // no handler runs after this
+    stateCommands.reset();
+    postedAccess->cancel();
+    if (scheduler != nullptr) {  // connected
         unsubscribe();
     }
     if (auto* observable = observableScheduler(simulator)) {
@@ -220,8 +157,6 @@ void RestService::publish(Smp::IPublication* receiver) {
 void RestService::connect() {
     resolver = simulator->GetResolver();
     scheduler = simulator->GetScheduler();
-    updateDispatcher = std::make_unique<UpdateDispatcher>(
-        "update", "Update the value of the handled fields.", this, scheduler);
     simulator->GetEventManager()->Subscribe(Smp::Services::IEventManager::SMP_EnterExecutingId,
                                             GetEntryPoint("onsimexecuting"));
     simulator->GetEventManager()->Subscribe(Smp::Services::IEventManager::SMP_LeaveExecutingId,
@@ -247,13 +182,11 @@ void RestService::startServer() {
 }
 
 void RestService::onSimExecuting() {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    executing = true;
+    postedAccess->setExecuting(true);
 }
 
 void RestService::onSimLeavingExec() {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    executing = false;
+    postedAccess->setExecuting(false);
 }
 
 // ---- replies ----
@@ -265,23 +198,35 @@ void RestService::setupResponse(HttpResp* response) {
 }
 
 void RestService::guarded(HttpResp* response, const std::function<void()>& handler) {
-    // The error reply replaces whatever the handler had set.
-    const auto fail = [response](int status, const char* message) {
-        *response = HttpResp();
-        setupResponse(response);
-        sendText(response, status, message);
-    };
+    setupResponse(response);
     try {
         handler();
-    } catch (const FieldHandler::Timeout& error) {
-        fail(StatusTimeout, error.what());
-    } catch (const FieldHandler::BadImage& error) {
-        fail(StatusUnprocessable, error.what());
-    } catch (const std::exception& error) {
-        fail(StatusInternalError, error.what());
     } catch (...) {
-        fail(StatusInternalError, "The request failed.");
+        failed(*response);
     }
+}
+
+void RestService::failed(HttpResp& response) {
+    try {
+        throw;
+    } catch (const Unprocessable& error) {
+        sendText(response, StatusUnprocessable, error.what());
+    } catch (const std::exception& error) {
+        sendText(response, StatusInternalError, error.what());
+    } catch (...) {
+        sendText(response, StatusInternalError, "The request failed.");
+    }
+}
+
+// The text replaces whatever the handler had set but the headers.
+void RestService::sendText(HttpResp& response, int status, const std::string& message) {
+    response.set_content_type("text/plain");
+    response.String(message);
+    response.set_status(status);
+}
+
+void RestService::withAccess(HttpResp* response, std::function<void(HttpResp&)> work) {
+    AccessReply::run(*access, response, std::move(work), &RestService::failed);
 }
 
 std::string RestService::extractLastElemPath(std::string& path) {
@@ -300,25 +245,22 @@ Smp::IComponent* RestService::resolveComponent(const std::string& path) const {
     return dynamic_cast<Smp::IComponent*>(resolver->ResolveAbsolute(path.c_str()));
 }
 
-std::shared_ptr<RestService::FieldHandler> RestService::makeFieldHandler(Smp::IField* field) {
-    return std::make_shared<FieldHandler>(field, updateDispatcher.get(), &executing, &stateMutex,
-                                          "FieldHandler", "", this);
-}
-
 // ---- handlers ----
 
 void RestService::getSimulator(const HttpReq* request, HttpResp* response) {
-    setupResponse(response);
-    documents.sendSimulator(response, isRecursive(request));
+    const bool recursive = isRecursive(request);
+    if (recursive) {  // with field values
+        withAccess(response, [this](HttpResp& out) { documents.sendSimulator(&out, true); });
+    } else {
+        documents.sendSimulator(response, false);
+    }
 }
 
 void RestService::getState(const HttpReq*, HttpResp* response) const {
-    setupResponse(response);
     documents.sendState(response);
 }
 
 void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) {
-    setupResponse(response);
     const std::string fullPath = "/" + request->match_path();
     std::string rest = fullPath;
     const std::string last = extractLastElemPath(rest);
@@ -341,18 +283,22 @@ void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) 
             sendNotFound(response, noSuchField(last, componentPath));
             return;
         }
-        documents.sendField(response, field);
+        withAccess(response, [this, field](HttpResp& out) { documents.sendField(&out, field); });
     } else if (last == "fields") {
-        documents.sendFields(response, component);
+        withAccess(response,
+                   [this, component](HttpResp& out) { documents.sendFields(&out, component); });
     } else if (last == "entrypoints") {
         documents.sendEntryPoints(response, component);
+    } else if (isRecursive(request)) {  // with field values
+        withAccess(response, [this, component](HttpResp& out) {
+            documents.sendComponent(&out, component, true);
+        });
     } else {
-        documents.sendComponent(response, component, isRecursive(request));
+        documents.sendComponent(response, component, false);
     }
 }
 
 void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response) {
-    setupResponse(response);
     std::string componentPath = "/" + request->match_path();
     const std::string fieldName = extractLastElemPath(componentPath);
     if (extractLastElemPath(componentPath) != "fields") {
@@ -369,171 +315,123 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
         sendNotFound(response, noSuchField(fieldName, componentPath));
         return;
     }
-    rapidjson::Document body;
-    const rapidjson::Value* value =
-        JsonDocument::parse(request->body(), body) ? member(body, "value") : nullptr;
-    if (value == nullptr || !value->IsString()) {
-        sendText(response, StatusUnprocessable, InvalidFieldBody);
-        return;
-    }
-    makeFieldHandler(field)->setBinValue(std::string(value->GetString(), value->GetStringLength()));
-}
-
-void RestService::postState(const HttpReq* request, HttpResp* response) {
-    setupResponse(response);
+    std::string image;
     try {
-        rapidjson::Document body;
-        if (!JsonDocument::parse(request->body(), body)) {
-            throw std::invalid_argument("no JSON body");
-        }
-        runStateCommand(commandId(body), body);
-    } catch (...) {
-        // Every failure of a state command, the simulator's refusal included, has this reply.
-        sendText(response, StatusUnprocessable, InvalidJson);
+        image = RequestBody(request->body()).text("value");
+    } catch (const RequestBody::Invalid&) {
+        throw Unprocessable(InvalidFieldBody);
     }
+    withAccess(response, [this, field, image](HttpResp&) {
+        FieldHandler(field, "FieldHandler", "", this).setBinValue(image);
+    });
 }
 
-void RestService::runStateCommand(int id, const rapidjson::Value& body) {
-    std::lock_guard<std::mutex> lock(commandMutex);
-    switch (id) {
-        case 0:
-            simulator->Publish();
-            simulator->Configure();
-            break;
-        case 1:
-            simulator->Connect();
-            break;
-        case 2:
-            simulator->Initialise();
-            break;
-        case 3:
-            simulator->Hold(true);
-            break;
-        case 4:
-            simulator->Run();
-            break;
-        case 5:
-            simulator->Store(fileNameOf(body).c_str());
-            break;
-        case 6:
-            simulator->Restore(fileNameOf(body).c_str());
-            break;
-        case 8:
-            simulator->Exit();
-            break;
-        case 9:
-            simulator->Abort();
-            break;
-        default:  // 7 and any other id: no operation
-            break;
+// The command runs on the command thread; its reply waits for it, within the bound. One that
+// cannot start or finish in time is answered 504, and still runs when its turn comes.
+void RestService::postState(const HttpReq* request, HttpResp* response) {
+    StateCommands::Order order;
+    try {
+        order = stateCommands->read(RequestBody(request->body()));
+    } catch (const StateDirectory::BadName&) {
+        throw;
+    } catch (const RequestBody::Invalid&) {
+        throw Unprocessable(InvalidJson);
     }
+    const HttpCompletion completion = response->defer(
+        AccessReply::bound, [](HttpResp& late) { sendText(late, StatusTimeout, CommandNotDone); });
+    stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
+        completion([error](HttpResp& done) {
+            if (error) {
+                // Every failure of a state command, the simulator's refusal included.
+                sendText(done, StatusUnprocessable, InvalidJson);
+            }
+        });
+    });
 }
 
 // ---- schedule queue ----
 
-bool RestService::_compareSchedule::operator()(const tarnkit::smpext::ISchedule* a,
-                                               const tarnkit::smpext::ISchedule* b) const {
-    const auto* first = dynamic_cast<const corvanite::kern::Schedule*>(a);
-    const auto* second = dynamic_cast<const corvanite::kern::Schedule*>(b);
-    // Records of another scheduler count as not waiting, with priority 0.
-    const bool firstWaits = first != nullptr && first->sortFlag;
-    const bool secondWaits = second != nullptr && second->sortFlag;
-    if (firstWaits != secondWaits) {
-        return !firstWaits;
-    }
-    if (a->GetTime() != b->GetTime()) {
-        return a->GetTime() < b->GetTime();
-    }
-    const std::uint64_t firstKey = first != nullptr ? first->sortKey : 0;
-    const std::uint64_t secondKey = second != nullptr ? second->sortKey : 0;
-    if (firstKey != secondKey) {
-        return firstKey > secondKey;
-    }
-    return a->GetId() < b->GetId();
-}
-
 void RestService::notifyScheduled(const tarnkit::smpext::ISchedule* schedule) {
-    std::lock_guard<std::mutex> lock(scheduleMutex);
-    scheduleQueue.insert(schedule);  // after the equivalent records
+    scheduleQueue.insert(schedule);
 }
 
 void RestService::notifyCompleted(Smp::Services::EventId id) {
-    removeSchedule(id);
+    scheduleQueue.remove(id);
 }
 
 void RestService::notifyCanceled(Smp::Services::EventId id) {
-    removeSchedule(id);
+    scheduleQueue.remove(id);
 }
 
 bool RestService::removeSchedule(Smp::Services::EventId id) {
-    std::lock_guard<std::mutex> lock(scheduleMutex);
-    for (auto record = scheduleQueue.begin(); record != scheduleQueue.end(); ++record) {
-        if ((*record)->GetId() == id) {
-            scheduleQueue.erase(record);
-            return true;
-        }
-    }
-    return false;
+    return scheduleQueue.remove(id);
 }
 
 void RestService::getScheduleQueue(const HttpReq*, HttpResp* response) {
-    setupResponse(response);
     documents.sendScheduleQueue(response, [this](const DocumentWriter::ScheduleVisitor& visit) {
-        std::lock_guard<std::mutex> lock(scheduleMutex);
-        for (const tarnkit::smpext::ISchedule* record : scheduleQueue) {
-            visit(record);
-        }
+        scheduleQueue.forEach(visit);
     });
 }
 
-void RestService::postScheduleQueue(const HttpReq* request, HttpResp* response) {
-    setupResponse(response);
-    rapidjson::Document body;
-    if (!JsonDocument::parse(request->body(), body)) {
-        sendText(response, StatusUnprocessable, InvalidJson);
-        return;
-    }
-    const rapidjson::Value* path = member(body, "entrypoint");
-    const Smp::IEntryPoint* entryPoint = nullptr;
-    try {
-        if (path != nullptr && path->IsString()) {
-            entryPoint =
-                dynamic_cast<const Smp::IEntryPoint*>(resolver->ResolveAbsolute(path->GetString()));
+void RestService::postScheduleQueue(const HttpReq* request, HttpResp*) {
+    const RequestBody body = [request] {
+        try {
+            return RequestBody(request->body());
+        } catch (const RequestBody::Invalid&) {
+            throw Unprocessable(InvalidJson);
         }
-    } catch (...) {
-        entryPoint = nullptr;
-    }
-    if (entryPoint == nullptr) {
-        sendText(response, StatusUnprocessable, InvalidEntryPoint);
-        return;
-    }
-    const rapidjson::Value* immediate = member(body, "immediate");
+    }();
+    const Smp::IEntryPoint* entryPoint = entryPointOf(body);
+    const bool immediate = body.isTrue("immediate");
     Smp::Int64 offset = 0;
     Smp::Int64 cycleTime = 0;
     Smp::Int64 repeat = -1;
-    const bool isImmediate = immediate != nullptr && immediate->IsTrue();
-    if (!isImmediate) {
+    if (!immediate) {
         try {
-            cycleTime = durationOf(body, "cycleTime");
-            offset = durationOf(body, "offset");
-            if (const rapidjson::Value* count = member(body, "repeat")) {
-                repeat = truncatedInt64(*count);
-            }
-        } catch (const std::invalid_argument&) {
-            sendText(response, StatusUnprocessable, InvalidJson);
-            return;
+            cycleTime = body.duration("cycleTime");
+            offset = body.duration("offset");
+            repeat = body.integer("repeat", -1);
+        } catch (const RequestBody::Invalid&) {
+            throw Unprocessable(InvalidJson);
         }
     }
     try {
         // No lock of ours is held: the scheduler may report to the observer from within.
-        if (isImmediate) {
+        if (immediate) {
             scheduler->AddImmediateEvent(entryPoint);
         } else {
             scheduler->AddSimulationTimeEvent(entryPoint, offset, cycleTime, repeat);
         }
     } catch (const std::exception&) {
-        sendText(response, StatusUnprocessable, SchedulingFailed);
+        throw Unprocessable(SchedulingFailed);
     }
+}
+
+const Smp::IEntryPoint* RestService::entryPointOf(const RequestBody& body) const {
+    const Smp::IEntryPoint* entryPoint = nullptr;
+    try {
+        entryPoint = dynamic_cast<const Smp::IEntryPoint*>(
+            resolver->ResolveAbsolute(body.text("entrypoint").c_str()));
+    } catch (...) {
+        entryPoint = nullptr;
+    }
+    if (entryPoint == nullptr) {
+        throw Unprocessable(InvalidEntryPoint);
+    }
+    // The service's own entry points follow the simulator's state; no client may run them.
+    if (isOwnedByThis(entryPoint)) {
+        throw Unprocessable(InternalEntryPoint);
+    }
+    return entryPoint;
+}
+
+bool RestService::isOwnedByThis(const Smp::IObject* object) const {
+    for (; object != nullptr; object = object->GetParent()) {
+        if (object == this) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace rest

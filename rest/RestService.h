@@ -2,11 +2,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "DocumentWriter.h"
 #include "JsonDocument.h"
+#include "ScheduleQueue.h"
 #include "Smp/IComponent.h"
 #include "Smp/IContainer.h"
 #include "Smp/IEntryPoint.h"
@@ -15,6 +15,7 @@
 #include "Smp/ISimulator.h"
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
+#include "corvanite/kern/IOutsideAccess.h"
 #include "http/HttpReq.h"
 #include "http/HttpResp.h"
 #include "http/HttpServer.h"
@@ -26,7 +27,9 @@
 namespace corvanite {
 namespace rest {
 
-class UpdateDispatcher;
+class RequestBody;
+class StateCommands;
+class PostedAccess;
 
 // The SMP service that serves the running simulator over HTTP with JSON bodies: the component
 // tree, field values (read and write), the simulator's state and state commands, and the
@@ -38,12 +41,8 @@ class RestService : public tarnkit::Service,
   public:
     class FieldHandler;
 
-    // Order of the schedule queue: records waiting for a start event last, then by time, then
-    // by priority (larger first), then by identifier.
-    struct _compareSchedule {
-        bool operator()(const tarnkit::smpext::ISchedule* a,
-                        const tarnkit::smpext::ISchedule* b) const;
-    };
+    // Order of the schedule queue.
+    using _compareSchedule = ScheduleQueue::Order;
 
     // Throws tarnkit::ExInvalidParent when the parent is not the simulator.
     RestService(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
@@ -76,21 +75,30 @@ class RestService : public tarnkit::Service,
     void postScheduleQueue(const HttpReq* request, HttpResp* response);
     void defaultPostHandler(const HttpReq* request, HttpResp* response);
 
-    // Sets the four access-control headers of every reply.
+    // Sets the four access-control headers that every reply of the service carries.
     static void setupResponse(HttpResp* response);
     // Cuts the last element off the path and gives it: "/Models/m1" gives "m1" and leaves
     // "/Models"; a path without "/" gives itself and leaves "".
     static std::string extractLastElemPath(std::string& path);
 
   private:
-    // Runs a handler; an exception that leaves it becomes a text reply with the access-control
-    // headers: a field update not served in time 504, a value image too short 422, others 500.
+    // Sets up the response and runs a handler; an exception that leaves it becomes the reply of
+    // failed().
     static void guarded(HttpResp* response, const std::function<void()>& handler);
+    // Replaces the reply by the one to the exception being handled: an Unprocessable request
+    // 422, others 500, as text.
+    static void failed(HttpResp& response);
+    // A text reply of that status.
+    static void sendText(HttpResp& response, int status, const std::string& message);
+    // The entry point that the body's "entrypoint" names; throws Unprocessable when it names
+    // none, or one of the service's own.
+    const Smp::IEntryPoint* entryPointOf(const RequestBody& body) const;
+    bool isOwnedByThis(const Smp::IObject* object) const;
     void startServer();
     void unsubscribe() noexcept;
-    std::shared_ptr<FieldHandler> makeFieldHandler(Smp::IField* field);
+    // Answers with the reply that `work` builds, run under the outside-access rule.
+    void withAccess(HttpResp* response, std::function<void(HttpResp&)> work);
     Smp::IComponent* resolveComponent(const std::string& path) const;
-    void runStateCommand(int id, const rapidjson::Value& body);
 
     HttpServer server;
     Smp::Int32 family = 2;
@@ -100,12 +108,12 @@ class RestService : public tarnkit::Service,
     DocumentWriter documents;
     Smp::Services::IResolver* resolver = nullptr;
     Smp::Services::IScheduler* scheduler = nullptr;
-    std::mutex scheduleMutex;
-    std::multiset<const tarnkit::smpext::ISchedule*, _compareSchedule> scheduleQueue;
-    std::mutex stateMutex;
-    bool executing = false;
-    std::mutex commandMutex;                             // one state command at a time
-    std::unique_ptr<UpdateDispatcher> updateDispatcher;  // field updates on the scheduler
+    ScheduleQueue scheduleQueue;
+    // The rule for a kernel that offers none, following the executing events; the kernel's
+    // own rule otherwise.
+    std::unique_ptr<PostedAccess> postedAccess;
+    kern::IOutsideAccess* access = nullptr;
+    std::unique_ptr<StateCommands> stateCommands;
 };
 
 }  // namespace rest

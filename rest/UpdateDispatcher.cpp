@@ -14,40 +14,41 @@ UpdateDispatcher::~UpdateDispatcher() {
     cancel();
 }
 
-void UpdateDispatcher::post(std::shared_ptr<const Smp::IEntryPoint> entryPoint) {
-    const Smp::IEntryPoint* posted = entryPoint.get();
+std::uint64_t UpdateDispatcher::post(Work work) {
+    std::uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        queued.push_back(std::move(entryPoint));
+        ticket = ++lastTicket;
+        queued.emplace_back(ticket, std::move(work));
     }
     Smp::Services::EventId id = -1;
     try {
         // No lock of ours here: the scheduler may report to observers, or run us, meanwhile.
         id = scheduler->AddImmediateEvent(this);
     } catch (...) {
-        withdraw(posted);
+        withdraw(ticket);
         throw;
     }
     std::lock_guard<std::mutex> lock(mutex);
     if (ranEarly.erase(id) == 0) {
         outstanding.insert(id);
     }
+    return ticket;
 }
 
-bool UpdateDispatcher::withdraw(const Smp::IEntryPoint* entryPoint) {
+bool UpdateDispatcher::withdraw(std::uint64_t ticket) {
     std::lock_guard<std::mutex> lock(mutex);
-    const auto found = std::find_if(queued.begin(), queued.end(), [entryPoint](const auto& held) {
-        return held.get() == entryPoint;
-    });
+    const auto found = std::find_if(queued.begin(), queued.end(),
+                                    [ticket](const auto& held) { return held.first == ticket; });
     if (found == queued.end()) {
-        return inProgress.count(entryPoint) == 0;
+        return false;
     }
     queued.erase(found);
     return true;
 }
 
 void UpdateDispatcher::Execute() const {
-    std::deque<std::shared_ptr<const Smp::IEntryPoint>> batch;
+    std::deque<std::pair<std::uint64_t, Work>> batch;
     const Smp::Services::EventId id = scheduler->GetCurrentEventId();
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -56,18 +57,13 @@ void UpdateDispatcher::Execute() const {
         }
         ++running;
         batch.swap(queued);
-        for (const auto& entryPoint : batch) {
-            inProgress.insert(entryPoint.get());
-        }
     }
-    for (auto& entryPoint : batch) {
+    for (auto& work : batch) {
         try {
-            entryPoint->Execute();
+            work.second();
         } catch (...) {
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        inProgress.erase(inProgress.find(entryPoint.get()));
-        entryPoint.reset();  // the last owner of a handler may release it here
+        work.second = nullptr;  // what the work holds is released here
     }
     {
         std::lock_guard<std::mutex> lock(mutex);

@@ -12,9 +12,9 @@ filter=${1:-*}
 flags="-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan"
 tests=(kern_tests model_tests
   HttpReqTest HttpRespTest HttpRouterTest HttpRepliesTest HttpServerTest
-  FieldHandlerTest JsonDocumentTest
+  FieldHandlerTest JsonDocumentTest PostedAccessTest
   RestRoutesTest RestFieldsTest RestStateTest RestScheduleTest RestServiceTest
-  reliability_LoadTest reliability_FaultTest reliability_BadInputTest)
+  reliability_LoadTest reliability_FaultTest reliability_BadInputTest reliability_AccessTest)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \

@@ -146,8 +146,8 @@ bool hasAccessHeaders(const Reply& reply) {
 
 // A hexadecimal image written to int32 (32 before each write), and the reply and the value
 // read back: an image with fewer bytes than the field restores is refused and the field keeps
-// its value; otherwise the restore reads two characters per byte, lowercase digits only, and
-// drops what it does not consume.
+// its value, and so is one with a character that is no hexadecimal digit; otherwise the restore
+// reads two digits of either case per byte and drops what it does not consume.
 const struct {
     const char* what;
     const char* image;
@@ -159,8 +159,9 @@ const struct {
     {"single character", "2", 422, "32"},
     {"empty", "", 200, "32"},
     {"too long", "2c000000ffffffffff", 200, "44"},
-    {"not hexadecimal", "zz000000", 200, "51"},
-    {"uppercase", "2C000000", 200, "236"},
+    {"not hexadecimal", "zz000000", 422, "32"},
+    {"not hexadecimal beyond the field's bytes", "2c000000zz", 422, "32"},
+    {"uppercase", "2C000000", 200, "44"},
 };
 
 class BadInputTest : public ::testing::TestWithParam<bool> {

@@ -19,6 +19,12 @@ class Gate : public tarnkit::EntryPoint {
         entered = true;
         changed.notify_all();
         changed.wait_for(lock, limit, [this] { return opened; });
+        left = true;
+    }
+    // Whether the scheduler's thread is inside Execute now.
+    bool holds() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return entered && !left;
     }
     // Waits (bounded) until the scheduler's thread is inside Execute.
     bool awaitEntered() const {
@@ -33,9 +39,10 @@ class Gate : public tarnkit::EntryPoint {
 
   private:
     static constexpr std::chrono::seconds limit{20};
-    mutable std::mutex mutex;  // guards entered and opened
+    mutable std::mutex mutex;  // guards entered, left and opened
     mutable std::condition_variable changed;
     mutable bool entered = false;
+    mutable bool left = false;
     bool opened = false;
 };
 

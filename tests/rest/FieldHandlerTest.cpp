@@ -1,193 +1,94 @@
+#include "FieldHandler.h"
+
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "FieldHandler.h"
 #include "RestFakes.h"
-#include "UpdateDispatcher.h"
 
 namespace corvanite {
 namespace rest {
 namespace {
 
 using Handler = RestService::FieldHandler;
-using resttest::FakeArrayField;
 using resttest::FakeField;
-using resttest::FakeScheduler;
 using resttest::FakeSimpleField;
 
-TEST(HexDigitTest, IsTheLowercaseDigits) {
-    EXPECT_STREQ(_hexDigit, "0123456789abcdef");
-}
-
-struct StoreCase {
-    std::vector<unsigned char> bytes;
-    std::string text;
-};
-
-TEST(FieldHandlerStoreTest, WritesTwoLowercaseDigitsPerByteHighHalfFirst) {
-    const StoreCase cases[] = {
-        {{}, ""},
-        {{0x00, 0xab, 0x7f}, "00ab7f"},
-        {{0xff, 0x10, 0x01}, "ff1001"},
-    };
-    for (const StoreCase& c : cases) {
-        FakeField field("opaque");
-        field.bytes = c.bytes;
-        // The image is what a read of a field that is neither simple nor array gives.
-        bool executing = false;
-        std::mutex stateMutex;
-        Handler reader(&field, nullptr, &executing, &stateMutex, "FieldHandler", "", nullptr);
-        EXPECT_EQ(reader.getValue(), std::vector<std::string>{c.text});
-    }
-}
+// What a write does with an image: restores it, refuses it after trying (too short: the
+// bytes held before are restored again), or refuses it before any restore (not digits).
+enum class Outcome { Written, TooShort, NotDigits };
 
 struct RestoreCase {
     std::string text;
     std::vector<unsigned char> before;
     std::vector<unsigned char> after;
-    bool tooShort;
+    Outcome outcome;
 };
 
 TEST(FieldHandlerRestoreTest, ReadsBytesFromTheFrontOfTheText) {
     const RestoreCase cases[] = {
-        {"00ab7f", {1, 2, 3}, {0x00, 0xab, 0x7f}, false},
-        {"0A", {0}, {0xea}, false},                   // uppercase is no digit here
-        {"0102030405", {9, 9}, {0x01, 0x02}, false},  // characters left over are dropped
-        {"", {7}, {7}, false},                        // empty: no restore at all
-        {"ff", {1, 2}, {1, 2}, true},                 // too short: nothing is written
-        {"ab1", {1, 2}, {1, 2}, true},                // a single leftover digit is no byte
+        {"00ab7f", {1, 2, 3}, {0x00, 0xab, 0x7f}, Outcome::Written},
+        {"0A", {0}, {0x0a}, Outcome::Written},  // digits of either case
+        {"aBcDeF", {0, 0, 0}, {0xab, 0xcd, 0xef}, Outcome::Written},
+        {"0102030405", {9, 9}, {0x01, 0x02}, Outcome::Written},  // leftover characters dropped
+        {"", {7}, {7}, Outcome::Written},                        // empty: no restore at all
+        {"ff", {1, 2}, {1, 2}, Outcome::TooShort},               // too short: nothing written
+        {"ab1", {1, 2}, {1, 2}, Outcome::TooShort},  // a single leftover digit is no byte
+        {"0g", {1}, {1}, Outcome::NotDigits},
+        {"zz", {1}, {1}, Outcome::NotDigits},
+        {" 0a", {1}, {1}, Outcome::NotDigits},
+        {"0x1f", {1, 2}, {1, 2}, Outcome::NotDigits},
+        {"01ff-1", {1, 2}, {1, 2}, Outcome::NotDigits},  // also beyond the field's bytes
+        {std::string("0\0", 2), {1}, {1}, Outcome::NotDigits},
+        {"\xc3\xa9", {1}, {1}, Outcome::NotDigits},
     };
     for (const RestoreCase& c : cases) {
         FakeField field("opaque");
         field.bytes = c.before;
-        bool executing = false;
-        std::mutex stateMutex;
-        Handler handler(&field, nullptr, &executing, &stateMutex, "FieldHandler", "", nullptr);
-        if (c.tooShort) {
-            EXPECT_THROW(handler.setBinValue(c.text), Handler::BadImage) << c.text;
-        } else {
+        Handler handler(&field, "FieldHandler", "", nullptr);
+        if (c.outcome == Outcome::Written) {
             handler.setBinValue(c.text);
+        } else {
+            EXPECT_THROW(handler.setBinValue(c.text), Handler::BadImage) << c.text;
         }
         EXPECT_EQ(field.bytes, c.after) << c.text;
-        // A refused image is followed by the restore of the bytes held before.
-        EXPECT_EQ(field.restores, c.text.empty() ? 0 : c.tooShort ? 2 : 1) << c.text;
+        const int restores = c.text.empty() || c.outcome == Outcome::NotDigits ? 0
+                             : c.outcome == Outcome::TooShort                  ? 2
+                                                                               : 1;
+        EXPECT_EQ(field.restores, restores) << c.text;
     }
 }
 
-TEST(FieldHandlerTest, CreatesItsUpdateEntryPoint) {
-    Handler handler(nullptr, nullptr, nullptr, nullptr, "FieldHandler", "", nullptr);
-    ASSERT_EQ(handler.GetEntryPoints()->size(), 1u);
-    const Smp::IEntryPoint* update = handler.GetEntryPoint("update");
-    ASSERT_NE(update, nullptr);
-    EXPECT_STREQ(update->GetDescription(), "Update the value of the handled fields.");
-    EXPECT_EQ(update->GetParent(), &handler);
+TEST(FieldHandlerTest, IsAStorageWithoutFiles) {
+    Handler handler(nullptr, "FieldHandler", "", nullptr);
     EXPECT_EQ(handler.GetStateVectorFileName(), nullptr);
     EXPECT_EQ(handler.GetStateVectorFilePath(), nullptr);
 }
 
-// A handler of one field with its own executing flag, state lock and scheduler.
-class FieldHandlerFixture : public ::testing::Test {
-  protected:
-    std::shared_ptr<Handler> handlerOf(Smp::IField* field) {
-        return std::make_shared<Handler>(field, &dispatcher, &executing, &stateMutex,
-                                         "FieldHandler", "", nullptr);
-    }
-
-    bool executing = false;
-    std::mutex stateMutex;
-    FakeScheduler scheduler;
-    UpdateDispatcher dispatcher{"update", "", nullptr, &scheduler};
-};
-
-TEST_F(FieldHandlerFixture, ReadsSimpleAndArrayFieldsAsTexts) {
-    FakeSimpleField simple("int32", -42);
-    FakeArrayField empty("a0", {});
-    FakeArrayField one("a1", {7});
-    FakeArrayField three("a3", {1, 2, 3});
-    EXPECT_EQ(handlerOf(&simple)->getValue(), std::vector<std::string>{"-42"});
-    EXPECT_EQ(handlerOf(&empty)->getValue(), std::vector<std::string>{""});
-    EXPECT_EQ(handlerOf(&one)->getValue(), std::vector<std::string>{"7"});
-    EXPECT_EQ(handlerOf(&three)->getValue(), (std::vector<std::string>{"1", "2", "3"}));
-}
-
-TEST_F(FieldHandlerFixture, WritesASimpleFieldFromItsByteImage) {
+TEST(FieldHandlerWriteTest, WritesASimpleFieldFromItsByteImage) {
     FakeSimpleField simple("int32", 0);
-    handlerOf(&simple)->setBinValue("2a000000");
-    EXPECT_EQ(handlerOf(&simple)->getValue(), std::vector<std::string>{"42"});
+    Handler(&simple, "FieldHandler", "", nullptr).setBinValue("2a000000");
+    EXPECT_EQ(simple.GetValue().value.int32Value, 42);
 }
 
-TEST_F(FieldHandlerFixture, PostsTheUpdateWhileExecutingAndAnswersOnceItRan) {
-    executing = true;
-    FakeSimpleField simple("int32", 5);
-    std::thread schedulerThread([this] {
-        scheduler.runWhenPosted();
-        scheduler.runWhenPosted();
-    });
-    EXPECT_EQ(handlerOf(&simple)->getValue(), std::vector<std::string>{"5"});
-    handlerOf(&simple)->setBinValue("06000000");
-    schedulerThread.join();
-    EXPECT_EQ(simple.GetValue().value.int32Value, 6);
-}
-
-TEST_F(FieldHandlerFixture, FailureOfTheFieldReachesTheRequest) {
+// What the field throws reaches the caller, the field left as it was.
+TEST(FieldHandlerFailureTest, FailureOfTheFieldReachesTheCaller) {
     FakeField storeFails("opaque");
+    storeFails.bytes = {1};
     storeFails.failStore = true;
     FakeField restoreFails("opaque");
+    restoreFails.bytes = {1};
     restoreFails.failRestore = true;
-    FakeSimpleField getFails("int32", 1);
-    getFails.failGet = true;
-    for (bool posted : {false, true}) {
-        executing = posted;
-        std::thread schedulerThread([this, posted] {
-            for (int i = 0; posted && i < 3; ++i) {
-                scheduler.runWhenPosted();
-            }
-        });
-        EXPECT_THROW(handlerOf(&storeFails)->getValue(), std::runtime_error);
-        EXPECT_THROW(handlerOf(&restoreFails)->setBinValue("00"), std::runtime_error);
+    for (FakeField* field : {&storeFails, &restoreFails}) {
         try {
-            handlerOf(&getFails)->getValue();
+            Handler(field, "FieldHandler", "", nullptr).setBinValue("02");
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& error) {
             EXPECT_STREQ(error.what(), "field operation refused");
         }
-        schedulerThread.join();
+        EXPECT_EQ(field->bytes, std::vector<unsigned char>{1});
     }
-}
-
-TEST_F(FieldHandlerFixture, ASchedulerThatRefusesFailsTheRequest) {
-    executing = true;
-    scheduler.refuse = true;
-    FakeSimpleField simple("int32", 1);
-    EXPECT_THROW(handlerOf(&simple)->getValue(), std::runtime_error);
-}
-
-TEST_F(FieldHandlerFixture, GivesUpOnAnUpdateThatDoesNotRunAndNeverRunsItLate) {
-    executing = true;
-    FakeSimpleField simple("int32", 1);
-    EXPECT_THROW(handlerOf(&simple)->setBinValue("02000000"), Handler::Timeout);
-    // The handler is gone; the scheduler's late event finds nothing to run.
-    EXPECT_EQ(scheduler.held(), 1u);
-    scheduler.runEvents();
-    EXPECT_EQ(simple.GetValue().value.int32Value, 1);
-}
-
-TEST_F(FieldHandlerFixture, CancelRemovesTheEventsStillHeld) {
-    executing = true;
-    FakeSimpleField simple("int32", 1);
-    auto handler = handlerOf(&simple);
-    std::thread request([&handler] { EXPECT_THROW(handler->getValue(), Handler::Timeout); });
-    while (scheduler.held() == 0) {
-        std::this_thread::yield();
-    }
-    dispatcher.cancel();
-    EXPECT_EQ(scheduler.held(), 0u);
-    request.join();
 }
 
 }  // namespace

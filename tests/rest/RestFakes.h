@@ -1,7 +1,6 @@
 #pragma once
 // Stand-ins of the simulator side for the REST service's unit tests.
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "Smp/IField.h"
-#include "Smp/ISimpleArrayField.h"
 #include "Smp/ISimpleField.h"
 #include "Smp/Services/IScheduler.h"
 #include "tarnkit/Object.h"
@@ -58,7 +56,6 @@ class FakeSimpleField : public FakeField, public virtual Smp::ISimpleField {
         return Smp::PrimitiveTypeKind::PTK_Int32;
     }
     Smp::AnySimple GetValue() const override {
-        failIf(failGet);
         Smp::Int32 value = 0;
         std::memcpy(&value, bytes.data(), sizeof value);
         return Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, value);
@@ -68,32 +65,6 @@ class FakeSimpleField : public FakeField, public virtual Smp::ISimpleField {
         bytes.resize(sizeof value);
         std::memcpy(bytes.data(), &value, sizeof value);
     }
-    bool failGet = false;
-};
-
-// A simple-array field of Int32 values.
-class FakeArrayField : public FakeField, public virtual Smp::ISimpleArrayField {
-  public:
-    FakeArrayField(Smp::String8 name, std::vector<Smp::Int32> values)
-        : FakeField(name), values(std::move(values)) {}
-    Smp::UInt64 GetSize() const override { return values.size(); }
-    Smp::AnySimple GetValue(Smp::UInt64 index) const override {
-        return Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, values.at(index));
-    }
-    void SetValue(Smp::UInt64 index, const Smp::AnySimple& value) override {
-        values.at(index) = value.value.int32Value;
-    }
-    void GetValues(Smp::UInt64 length, Smp::AnySimple* out, Smp::UInt64 offset) const override {
-        for (Smp::UInt64 i = 0; i < length; ++i) {
-            out[i] = GetValue(offset + i);
-        }
-    }
-    void SetValues(Smp::UInt64 length, const Smp::AnySimple* in) override {
-        for (Smp::UInt64 i = 0; i < length; ++i) {
-            SetValue(i, in[i]);
-        }
-    }
-    std::vector<Smp::Int32> values;
 };
 
 // A scheduler that keeps immediate events until a test runs them.
@@ -107,7 +78,6 @@ class FakeScheduler : public tarnkit::Service, public virtual Smp::Services::ISc
             throw std::runtime_error("scheduler refused");
         }
         events.emplace_back(nextId, entryPoint);
-        posted.notify_all();
         return nextId++;
     }
     Smp::Services::EventId AddSimulationTimeEvent(const Smp::IEntryPoint*, Smp::Duration,
@@ -140,14 +110,6 @@ class FakeScheduler : public tarnkit::Service, public virtual Smp::Services::ISc
             current = -1;
         }
     }
-    // Waits until an event is held, then runs the events.
-    void runWhenPosted() {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            posted.wait(lock, [this] { return !events.empty(); });
-        }
-        runEvents();
-    }
     std::size_t held() {
         std::lock_guard<std::mutex> lock(mutex);
         return events.size();
@@ -157,7 +119,6 @@ class FakeScheduler : public tarnkit::Service, public virtual Smp::Services::ISc
 
   private:
     std::mutex mutex;
-    std::condition_variable posted;
     std::vector<std::pair<Smp::Services::EventId, const Smp::IEntryPoint*>> events;
     Smp::Services::EventId nextId = 1;
     std::atomic<Smp::Services::EventId> current{-1};

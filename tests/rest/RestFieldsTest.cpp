@@ -83,7 +83,8 @@ const WriteCase WriteCases[] = {
     {"uint16", "ffff", "65535"},
     {"int32Array3", "090000000800000007000000", "[9,8,7]"},
     {"struct", "ffffffff000000000000f03f", "ffffffff000000000000f03f"},
-    {"int8", "0A", "-22"},       // 0xea: an uppercase digit is not understood
+    {"int8", "0A", "10"},  // digits of either case
+    {"struct", "FFFFFFFF000000000000F03F", "ffffffff000000000000f03f"},
     {"int16", "0100ffff", "1"},  // characters beyond the field's bytes are dropped
 };
 
@@ -106,24 +107,36 @@ TEST(RestFieldsTest, WritesWhileExecuting) {
     simulation.simulator->Hold(true);
 }
 
-// An image shorter than the field's bytes is refused, the field left as it was: also a text
-// field whose damaged length asks for more bytes than any image holds.
-TEST(RestFieldsTest, AnImageTooShortIsRefused) {
+// An image that is no image of the field's bytes is refused, the field left as it was: one
+// shorter than the field's bytes (also a text field whose damaged length asks for more bytes
+// than any image holds), and one with a character that is no hexadecimal digit.
+TEST(RestFieldsTest, AnImageThatIsNoImageIsRefused) {
+    const char* const tooShort = "The value holds fewer bytes than the field restores.";
+    const char* const notDigits = "The value holds a character that is not a hexadecimal digit.";
+    const struct {
+        const char* field;
+        const char* image;
+        const char* text;
+    } cases[] = {
+        {"int32", "2a", tooShort},         {"string8", "ffffffffffffffff", tooShort},
+        {"struct", "09000000", tooShort},  {"int32", "2g000000", notDigits},
+        {"int32", "2a000000 ", notDigits}, {"string8", "0100000000000000\u00e9", notDigits},
+        {"uint16", "-1", notDigits},
+    };
     RestSimulation simulation;
     for (bool executing : {false, true}) {
         if (executing) {
             simulation.simulator->Run();
         }
-        const std::pair<const char*, const char*> cases[] = {
-            {"int32", "2a"}, {"string8", "ffffffffffffffff"}, {"struct", "09000000"}};
         for (const auto& c : cases) {
-            const std::string before = fieldValue(simulation, c.first);
-            const Reply reply = simulation.post(std::string("/Models/m1/fields/") + c.first,
-                                                std::string(R"({"value":")") + c.second + "\"}");
-            EXPECT_EQ(reply.status, 422) << c.first;
-            EXPECT_EQ(reply.body, "The value holds fewer bytes than the field restores.");
+            const std::string before = fieldValue(simulation, c.field);
+            const Reply reply = simulation.post(std::string("/Models/m1/fields/") + c.field,
+                                                std::string(R"({"value":")") + c.image + "\"}");
+            EXPECT_EQ(reply.status, 422) << c.field << " " << c.image;
+            EXPECT_EQ(reply.contentType, "text/plain");
+            EXPECT_EQ(reply.body, c.text) << c.field << " " << c.image;
             EXPECT_EQ(reply.header("Access-Control-Origin"), "*");
-            EXPECT_EQ(fieldValue(simulation, c.first), before) << c.first;
+            EXPECT_EQ(fieldValue(simulation, c.field), before) << c.field << " " << c.image;
         }
     }
     simulation.simulator->Hold(true);
@@ -154,22 +167,15 @@ TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
     EXPECT_GT(std::stoi(fieldValue(simulation, "int32")), 32);
 }
 
-// An update posted while the scheduler runs no event is given up after a bounded time; the
-// request gets 504 and the late event later finds nothing to do. (Documents read the fields
-// within the caller's access to the simulator; writes still wait for their update.)
-TEST(RestFieldsTest, AWriteThatTheSchedulerDoesNotServeTimesOut) {
+// How a field is reached follows the simulator's real state: the service's own entry points,
+// run out of turn, change nothing of it.
+TEST(RestFieldsTest, TheServicesOwnEntryPointsDoNotDecideHowFieldsAreReached) {
     RestSimulation simulation;
-    // The service believes the simulation executes, but the scheduler does not run events.
     RestSimulation::entryPoint(simulation.service, "onsimexecuting")->Execute();
-    const Reply reply = simulation.post("/Models/m1/fields/int32", R"({"value":"2a000000"})");
-    EXPECT_EQ(reply.status, 504);
-    EXPECT_EQ(reply.contentType, "text/plain");
-    EXPECT_EQ(reply.body, "The simulation did not serve the field in time.");
-    EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*");
+    const Reply reply = simulation.get("/Models/m1/fields/int32");
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(valueOf(reply), "32");
     RestSimulation::entryPoint(simulation.service, "onsimleavingexec")->Execute();
-    simulation.simulator->Run();
-    simulation.simulator->Hold(true);
-    EXPECT_EQ(fieldValue(simulation, "int32"), "32");
 }
 
 }  // namespace

@@ -94,6 +94,27 @@ TEST(RestScheduleTest, InvalidBodies) {
     EXPECT_FALSE(queueOf(simulation).HasMember("queue"));
 }
 
+// The service's own entry points follow the simulator's state: scheduled by a client they
+// would make field accesses wait for a scheduler that does not run, or run beside it.
+TEST(RestScheduleTest, TheServicesOwnEntryPointsAreRefused) {
+    RestSimulation simulation;
+    for (const char* name : {"onsimexecuting", "onsimleavingexec"}) {
+        for (const char* when : {R"("immediate":true)", R"("offset_s":0)"}) {
+            const std::string body =
+                std::string(R"({"entrypoint":"/Services/rest/)") + name + R"(",)" + when + "}";
+            const Reply reply = simulation.post("/scheduleQueue", body);
+            EXPECT_EQ(reply.status, 422) << body;
+            EXPECT_EQ(reply.body,
+                      "The entrypoint is internal to the REST service and cannot be scheduled.")
+                << body;
+        }
+    }
+    EXPECT_FALSE(queueOf(simulation).HasMember("queue"));
+    simulation.simulator->Run();
+    simulation.simulator->Hold(true);
+    EXPECT_EQ(simulation.get("/Models/m1/fields/int32").status, 200);
+}
+
 TEST(RestScheduleTest, ImmediateEventsRunWhenTheSimulationExecutesAndLeaveTheQueue) {
     RestSimulation simulation;
     EXPECT_EQ(simulation

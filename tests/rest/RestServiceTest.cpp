@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +17,7 @@
 #include "RestService.h"
 #include "RestSimulation.h"
 #include "Smp/IService.h"
+#include "Smp/Services/ILogger.h"
 #include "Smp/Services/IScheduler.h"
 #include "corvanite/kern/Kernel.h"
 #include "corvanite/kern/Schedule.h"
@@ -239,6 +244,35 @@ TEST(RestServiceStartTest, AServerThatCannotStartIsLoggedAndTheSimulationGoesOn)
         EXPECT_EQ(errors, 1) << c.where;
     }
     EXPECT_EQ(first.get("/state").status, 200);
+}
+
+// Failed I/O of the server reaches the simulator's log at debug level.
+TEST(RestServiceLogTest, FailedIoIsLoggedAtDebugLevel) {
+    RestSimulation simulation;
+    {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                                      simulation.port));
+        boost::asio::write(socket,
+                           boost::asio::buffer(std::string("GET /api/v1/sim HTTP/1.1\r\nHo")));
+    }  // leaves in the middle of the request
+    auto* recorder = dynamic_cast<kern::ILogRecorder*>(simulation.simulator->GetLogger());
+    ASSERT_NE(recorder, nullptr);
+    const auto logged = [recorder] {
+        for (const kern::LogRecord& record : recorder->GetRecords()) {
+            if (record.kind == Smp::Services::ILogger::LMK_Debug &&
+                record.message.find(": reading a request: ") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < 500 && !logged(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(logged());
+    EXPECT_EQ(simulation.get("/state").status, 200);
 }
 
 // Clients that keep asking for one path until the server refuses them.

@@ -5,6 +5,7 @@
 // port the server picked.
 #include <dlfcn.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -49,10 +50,14 @@ struct Endpoint {
     Smp::UInt16 port = 0;
 };
 
+// What the service is given as its parent: by default the simulator itself.
+using ServiceParent = std::function<Smp::ISimulator*(Smp::ISimulator*)>;
+
 class RestSimulation {
   public:
     explicit RestSimulation(const std::string& kernel = "corvanite_kern",
-                            const Endpoint& endpoint = Endpoint())
+                            const Endpoint& endpoint = Endpoint(),
+                            const ServiceParent& serviceParent = nullptr)
         : simulator(createSimulator(kernel, "sim")) {
         simulator->LoadLibrary(libraryPath("corvanite_testpkg").c_str(), Smp::LLF_Default);
         simulator->LoadLibrary(libraryPath("corvanite_rest").c_str(), Smp::LLF_Default);
@@ -60,7 +65,8 @@ class RestSimulation {
         simulator->AddModel(dynamic_cast<Smp::IModel*>(model));
         leaf = create("testpkg::Leaf", "leaf", "A leaf", dynamic_cast<Smp::IComposite*>(model));
         model->AddChild("children", leaf);
-        service = create("corvanite::rest::RestService", "rest", "REST access", simulator);
+        service = create("corvanite::rest::RestService", "rest", "REST access",
+                         serviceParent ? serviceParent(simulator) : simulator);
         simulator->AddService(dynamic_cast<Smp::IService*>(service));
         simulator->Publish();
         service->SetSimpleValue("family",

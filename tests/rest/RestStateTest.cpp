@@ -1,9 +1,13 @@
 // State commands over HTTP.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "RestSimulation.h"
@@ -17,16 +21,40 @@ Smp::Int32 int32Of(const RestSimulation& simulation) {
     return simulation.model->GetSimpleValue("int32").value.int32Value;
 }
 
-// Initialise runs the simulator's init entry points: here the model's step.
+// A directory of its own for a test, removed with everything in it.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        char name[] = "/tmp/corvanite-rest-stateXXXXXX";
+        if (mkdtemp(name) == nullptr) {
+            throw std::runtime_error("no temporary directory");
+        }
+        path = name;
+    }
+    ~TemporaryDirectory() { std::filesystem::remove_all(path); }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+    bool isEmpty() const { return std::filesystem::is_empty(path); }
+
+    std::filesystem::path path;
+};
+
+// The service keeps its state files in the directory that the environment names when it is
+// made. Initialise runs the simulator's init entry points: here the model's step.
 class RestStateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        simulation.simulator->AddInitEntryPoint(
-            RestSimulation::entryPoint(simulation.model, "step"));
+        setenv("CORVANITE_STATE_DIR", states.path.c_str(), 1);
+        simulation = std::make_unique<RestSimulation>();
+        unsetenv("CORVANITE_STATE_DIR");
+        simulation->simulator->AddInitEntryPoint(
+            RestSimulation::entryPoint(simulation->model, "step"));
     }
-    Reply command(const std::string& body) { return simulation.post("/state", body); }
+    Reply command(const std::string& body) { return simulation->post("/state", body); }
 
-    RestSimulation simulation;
+    TemporaryDirectory states;
+    std::unique_ptr<RestSimulation> simulation;
 };
 
 TEST_F(RestStateTest, IdsAreTruncatedAndIdsWithoutOperationsDoNothing) {
@@ -42,7 +70,7 @@ TEST_F(RestStateTest, IdsAreTruncatedAndIdsWithoutOperationsDoNothing) {
         const Reply reply = command(c.body);
         EXPECT_EQ(reply.status, 200) << c.body;
         EXPECT_EQ(reply.body, "") << c.body;
-        EXPECT_EQ(int32Of(simulation), c.int32) << c.body;
+        EXPECT_EQ(int32Of(*simulation), c.int32) << c.body;
     }
 }
 
@@ -54,8 +82,8 @@ TEST_F(RestStateTest, FailuresAnswerInvalidJson) {
         "[2]",
         R"({"id":5})",
         R"({"id":6,"filename":1})",
-        R"({"id":6,"filename":"/nonexistent/state"})",  // the simulator refuses
-        R"({"id":3})",                                  // Hold while not executing
+        R"({"id":6,"filename":"no-such-state"})",  // the simulator refuses
+        R"({"id":3})",                             // Hold while not executing
     };
     for (const char* body : cases) {
         const Reply reply = command(body);
@@ -63,30 +91,67 @@ TEST_F(RestStateTest, FailuresAnswerInvalidJson) {
         EXPECT_EQ(reply.contentType, "text/plain") << body;
         EXPECT_EQ(reply.body, "Invalid json.") << body;
     }
-    EXPECT_EQ(int32Of(simulation), 32);
+    EXPECT_EQ(int32Of(*simulation), 32);
 }
 
 TEST_F(RestStateTest, RunHoldStoreAndRestore) {
-    char file[] = "/tmp/corvanite-rest-stateXXXXXX";
-    const int descriptor = mkstemp(file);
-    ASSERT_GE(descriptor, 0);
-    close(descriptor);
-    const std::string fileName = std::string(R"(,"filename":")") + file + "\"}";
-
-    EXPECT_EQ(command(R"({"id":5)" + fileName).status, 200);
-    simulation.model->SetSimpleValue("int32",
-                                     Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, 99));
-    EXPECT_EQ(command(R"({"id":6)" + fileName).status, 200);
-    EXPECT_EQ(int32Of(simulation), 32);
+    EXPECT_EQ(command(R"({"id":5,"filename":"state"})").status, 200);
+    EXPECT_TRUE(std::filesystem::is_regular_file(states.path / "state"));
+    simulation->model->SetSimpleValue("int32",
+                                      Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, 99));
+    EXPECT_EQ(command(R"({"id":6,"filename":"state"})").status, 200);
+    EXPECT_EQ(int32Of(*simulation), 32);
 
     EXPECT_EQ(command(R"({"id":4})").status, 200);
-    EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Executing);
+    EXPECT_EQ(simulation->simulator->GetState(), Smp::SimulatorStateKind::SSK_Executing);
     rapidjson::Document state;
-    state.Parse(simulation.get("/state").body.c_str());
+    state.Parse(simulation->get("/state").body.c_str());
     EXPECT_STREQ(state["name"].GetString(), "SSK_Executing");
     EXPECT_EQ(command(R"({"id":3})").status, 200);
-    EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
-    std::remove(file);
+    EXPECT_EQ(simulation->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+}
+
+// A state file is named by a plain file name in the state directory: every other name is
+// refused before the simulator is asked, and no file appears anywhere.
+TEST_F(RestStateTest, StateFilesStayInTheStateDirectory) {
+    const TemporaryDirectory elsewhere;
+    const std::string outside = (elsewhere.path / "state").string();
+    const std::string names[] = {
+        outside,  "../" + elsewhere.path.filename().string() + "/state",
+        "..",     ".",
+        "",       "sub/state",
+        "state/", "st\\u0000ate",
+    };
+    for (const std::string& name : names) {
+        for (const char* id : {"5", "6"}) {
+            const Reply reply =
+                command(std::string(R"({"id":)") + id + R"(,"filename":")" + name + "\"}");
+            EXPECT_EQ(reply.status, 422) << id << " " << name;
+            EXPECT_EQ(reply.contentType, "text/plain");
+            EXPECT_EQ(reply.body,
+                      "The filename must be a plain file name in the state directory: no "
+                      "absolute path, no '..', no '/' and no NUL.")
+                << id << " " << name;
+        }
+    }
+    EXPECT_TRUE(states.isEmpty());
+    EXPECT_TRUE(elsewhere.isEmpty());
+    EXPECT_EQ(simulation->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+}
+
+// Without the environment variable the state directory is the process's working directory.
+TEST(RestStateDirectoryTest, IsTheWorkingDirectoryByDefault) {
+    const TemporaryDirectory working;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(working.path);
+    unsetenv("CORVANITE_STATE_DIR");
+    {
+        RestSimulation simulation;
+        EXPECT_EQ(simulation.post("/state", R"({"id":5,"filename":"state"})").status, 200);
+        EXPECT_EQ(simulation.post("/state", R"({"id":6,"filename":"state"})").status, 200);
+    }
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::is_regular_file(working.path / "state"));
 }
 
 }  // namespace

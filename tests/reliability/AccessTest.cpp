@@ -1,0 +1,309 @@
+// REST clients and the simulator's own thread on one simulator. Writes and reads of a text
+// field while other clients hold and run the simulation, or store and restore it: every reply
+// is whole and no write is lost. Requests that wait for a scheduler held up by a long entry
+// point delay only themselves; the requests that need no scheduler never wait for it. On a
+// kernel without an outside-access rule the service follows the executing events.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ForeignSimulator.h"
+#include "Gate.h"
+#include "Replies.h"
+#include "RestSimulation.h"
+#include "Smp/Services/IScheduler.h"
+#include "tarnkit/EntryPoint.h"
+
+namespace {
+
+using reliability::ForeignSimulator;
+using reliability::Gate;
+using resttest::Reply;
+using resttest::RestSimulation;
+
+const std::string textField = "/Models/m1/fields/string8";
+const char* const invalidJson = "Invalid json.";
+
+// Adds one to the number that the model's text field holds: a read, a pause, then a write, on
+// the scheduler's thread, so that a client's write in between would be lost.
+class TextIncrement : public tarnkit::EntryPoint {
+  public:
+    explicit TextIncrement(Smp::IComponent* model)
+        : tarnkit::EntryPoint("increment", "Adds one to the text's number", nullptr),
+          model(model) {}
+
+    void Execute() const override {
+        const Smp::AnySimple text = model->GetSimpleValue("string8");
+        const long long number = std::atoll(text.value.string8Value);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        model->SetSimpleValue("string8", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8,
+                                                        std::to_string(number + 1).c_str()));
+    }
+
+  private:
+    Smp::IComponent* model;
+};
+
+// The image that a text field restores: its length in 8 bytes, then its characters.
+std::string textImage(const std::string& text) {
+    std::string image = reliability::littleEndianImage(text.size(), 8);
+    for (const char character : text) {
+        image += reliability::littleEndianImage(static_cast<unsigned char>(character), 1);
+    }
+    return image;
+}
+
+Reply writeText(const RestSimulation& simulation, const std::string& text) {
+    return simulation.post(textField, R"({"value":")" + textImage(text) + R"("})");
+}
+
+// The text field's value in a whole field document, or "torn: <body>" for any other reply.
+std::string readText(const RestSimulation& simulation) {
+    const Reply reply = simulation.get(textField);
+    const std::string value = reliability::fieldValue(reply);
+    return reply.status == 200 && !value.empty() ? value : "torn: " + reply.body;
+}
+
+bool isNumber(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Clients that run until stopped, counting what they saw wrong.
+class Clients {
+  public:
+    template <typename Step>
+    void add(Step step) {
+        threads.emplace_back([this, step] {
+            while (!stopped) {
+                if (!step()) {
+                    ++faults;
+                }
+            }
+        });
+    }
+    int stop() {
+        stopped = true;
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        threads.clear();
+        return faults;
+    }
+    ~Clients() { stop(); }
+
+  private:
+    std::atomic<bool> stopped{false};
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+};
+
+// Hold (id 3) and Run (id 4) from two clients at once: each answers 200, or 422 when the
+// other client's command came first.
+bool stateCommand(const RestSimulation& simulation, const char* body) {
+    const Reply reply = simulation.post("/state", body);
+    return reply.status == 200 || (reply.status == 422 && reply.body == invalidJson);
+}
+
+// A writer puts a new thousand-million mark into the field and reads it back; the entry point
+// only counts up from the mark. A read below the mark means the write was lost, one beyond
+// the next mark that the count was not the field's.
+TEST(AccessTest, TextWritesAndReadsWhileClientsHoldAndRun) {
+    RestSimulation simulation;
+    TextIncrement increment(simulation.model);
+    simulation.simulator->GetScheduler()->AddSimulationTimeEvent(&increment, 0, 100000, -1);
+    simulation.simulator->Run();
+    Clients clients;
+    for (int storm = 0; storm < 2; ++storm) {
+        clients.add([&simulation] {
+            return stateCommand(simulation, R"({"id":3})") &&
+                   stateCommand(simulation, R"({"id":4})");
+        });
+    }
+    clients.add([&simulation] {
+        const Reply reply = simulation.get("?recursive=true");
+        return reply.status == 200 && reply.body.find("\"string8\"") != std::string::npos;
+    });
+    clients.add([&simulation] { return isNumber(readText(simulation)); });
+    for (long long mark = 1; mark <= 300; ++mark) {
+        const long long base = mark * 1000000000LL;
+        const Reply write = writeText(simulation, std::to_string(base));
+        ASSERT_EQ(write.status, 200) << write.body;
+        const std::string read = readText(simulation);
+        ASSERT_TRUE(isNumber(read)) << read;
+        const long long number = std::atoll(read.c_str());
+        ASSERT_GE(number, base) << "the write of " << base << " was lost";
+        ASSERT_LT(number, base + 1000000000LL);
+    }
+    EXPECT_EQ(clients.stop(), 0);
+    if (simulation.simulator->GetState() == Smp::SimulatorStateKind::SSK_Executing) {
+        simulation.simulator->Hold(true);
+    }
+}
+
+// A state directory of the test's own.
+class StateFiles {
+  public:
+    StateFiles() {
+        char name[] = "/tmp/corvanite-access-stateXXXXXX";
+        path = mkdtemp(name) != nullptr ? name : "";
+        setenv("CORVANITE_STATE_DIR", path.c_str(), 1);
+    }
+    ~StateFiles() {
+        unsetenv("CORVANITE_STATE_DIR");
+        std::filesystem::remove_all(path);
+    }
+    std::string path;
+};
+
+// Texts of one letter repeated: a torn value mixes letters or lengths.
+std::string letters(int round) {
+    return std::string(48, static_cast<char>('a' + round % 26));
+}
+
+bool isLetters(const std::string& text) {
+    return text.size() == 48 && text.find_first_not_of(text.front()) == std::string::npos;
+}
+
+// Store and Restore walk every field while clients write and read the text field: every
+// value read, written or restored is one that a client wrote whole.
+TEST(AccessTest, TextWritesAndReadsWhileClientsStoreAndRestore) {
+    const StateFiles files;
+    RestSimulation simulation;
+    ASSERT_EQ(writeText(simulation, letters(0)).status, 200);
+    ASSERT_EQ(simulation.post("/state", R"({"id":5,"filename":"state"})").status, 200);
+    Clients clients;
+    clients.add([&simulation] {
+        return simulation.post("/state", R"({"id":5,"filename":"state"})").status == 200 &&
+               simulation.post("/state", R"({"id":6,"filename":"state"})").status == 200;
+    });
+    clients.add([&simulation] { return isLetters(readText(simulation)); });
+    for (int writer = 1; writer <= 2; ++writer) {
+        clients.add([&simulation, writer] {
+            return writeText(simulation, letters(writer * 13)).status == 200;
+        });
+    }
+    clients.add([&simulation] {
+        const Reply reply = simulation.get("/Models/m1/fields");
+        return reply.status == 200 && reply.body.find("\"string8\"") != std::string::npos;
+    });
+    for (int round = 1; round <= 400; ++round) {
+        const Reply write = writeText(simulation, letters(round));
+        ASSERT_EQ(write.status, 200) << write.body;
+        const std::string read = readText(simulation);
+        ASSERT_TRUE(isLetters(read)) << read;
+    }
+    EXPECT_EQ(clients.stop(), 0);
+    ASSERT_EQ(simulation.post("/state", R"({"id":6,"filename":"state"})").status, 200);
+    EXPECT_TRUE(isLetters(readText(simulation)));
+}
+
+// Long enough for requests sent on loopback to reach their handlers; correctness never
+// depends on it, only how much of the path the test exercises.
+constexpr auto settle = std::chrono::milliseconds(300);
+
+// Holds the scheduler's thread in the gate while the simulation executes.
+void holdScheduler(RestSimulation& simulation, Gate& gate) {
+    simulation.simulator->Run();
+    simulation.simulator->GetScheduler()->AddImmediateEvent(&gate);
+    ASSERT_TRUE(gate.awaitEntered());
+}
+
+TEST(AccessTest, StateAnswersWhileFieldReadsWaitForTheScheduler) {
+    Gate gate;
+    RestSimulation simulation;
+    holdScheduler(simulation, gate);
+    std::atomic<int> answered{0};
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 40; ++reader) {
+        readers.emplace_back([&simulation, &answered] {
+            const Reply reply = simulation.get("/Models/m1/fields/int32");
+            answered +=
+                reply.status == 200 && reply.body.find("\"value\":\"32\"") != std::string::npos ? 1
+                                                                                                : 0;
+        });
+    }
+    std::this_thread::sleep_for(settle);
+    const Reply state = simulation.get("/state");
+    EXPECT_EQ(state.status, 200);
+    EXPECT_TRUE(gate.holds()) << "the state waited for the scheduler";
+    EXPECT_EQ(answered.load(), 0);
+    gate.open();
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(answered.load(), 40);
+    simulation.simulator->Hold(true);
+}
+
+// A read that the scheduler does not serve within the bound is withdrawn and answered 504;
+// it never runs late.
+TEST(AccessTest, AReadThatTheSchedulerDoesNotServeInTimeIsAnswered504) {
+    Gate gate;
+    RestSimulation simulation;
+    holdScheduler(simulation, gate);
+    const Reply reply = simulation.post("/Models/m1/fields/int32", R"({"value":"2a000000"})");
+    EXPECT_EQ(reply.status, 504);
+    EXPECT_EQ(reply.contentType, "text/plain");
+    EXPECT_EQ(reply.body, "The simulation did not serve the field in time.");
+    EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(simulation.get("/state").status, 200);
+    gate.open();
+    simulation.simulator->Hold(true);
+    EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "32");
+}
+
+// A Hold behind an entry point that does not return is answered 504 within the bound, and
+// takes effect once the entry point returns; meanwhile other requests are answered.
+TEST(AccessTest, AHoldBehindAnEndlessEntryPointAnswers504AndStillHolds) {
+    Gate gate;
+    RestSimulation simulation;
+    holdScheduler(simulation, gate);
+    const Reply hold = simulation.post("/state", R"({"id":3})");
+    EXPECT_EQ(hold.status, 504);
+    EXPECT_EQ(hold.body,
+              "The state command did not finish in time; it still runs when the simulator lets "
+              "it.");
+    const Reply state = simulation.get("/state");
+    EXPECT_EQ(state.status, 200);
+    EXPECT_NE(state.body.find("SSK_Executing"), std::string::npos);
+    EXPECT_TRUE(gate.holds());
+    gate.open();
+    // The Hold finishes now; the next command runs after it.
+    EXPECT_EQ(simulation.post("/state", R"({"id":7})").status, 200);
+    EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+}
+
+// A kernel without the rule: field accesses while executing wait for the scheduler, which the
+// service learns from the executing events.
+TEST(AccessTest, OnAForeignKernelAccessesFollowTheExecutingEvents) {
+    std::unique_ptr<ForeignSimulator> foreign;
+    Gate gate;
+    RestSimulation simulation("corvanite_kern", resttest::Endpoint(),
+                              [&foreign](Smp::ISimulator* inner) {
+                                  foreign = std::make_unique<ForeignSimulator>(inner);
+                                  return foreign.get();
+                              });
+    EXPECT_EQ(simulation.post("/Models/m1/fields/int32", R"({"value":"2a000000"})").status, 200);
+    holdScheduler(simulation, gate);
+    std::atomic<bool> answered{false};
+    std::thread reader([&simulation, &answered] {
+        EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "42");
+        answered = true;
+    });
+    std::this_thread::sleep_for(settle);
+    EXPECT_FALSE(answered.load()) << "the read did not wait for the scheduler";
+    gate.open();
+    reader.join();
+    simulation.simulator->Hold(true);
+    EXPECT_EQ(simulation.post("/Models/m1/fields/int32", R"({"value":"2b000000"})").status, 200);
+    EXPECT_EQ(simulation.model->GetSimpleValue("int32").value.int32Value, 43);
+}
+
+}  // namespace
