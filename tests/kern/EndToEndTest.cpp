@@ -7,6 +7,7 @@
 
 #include "KernelFixture.h"
 #include "Smp/IOutputField.h"
+#include "corvanite/kern/IOutsideAccess.h"
 
 namespace kerntest {
 namespace {
@@ -35,9 +36,14 @@ TEST_F(EndToEndTest, RunsASimulationFromPackageToRestore) {
     scheduler->AddSimulationTimeEvent(entryPoint("/Models/m1/children/twin/tick"), 0, ms, -1);
     std::atomic<int> posted{0};
     FunctionEntryPoint count("count", [&] { ++posted; });
-    std::atomic<bool> done{false};
-    FunctionEntryPoint marker("marker", [&] { done = true; });
-    scheduler->AddSimulationTimeEvent(&marker, 10 * ms);  // after the last step
+    auto* access = dynamic_cast<corvanite::kern::IOutsideAccess*>(simulator.get());
+    ASSERT_NE(access, nullptr);
+    // Read between events: the ten steps have run.
+    auto stepsDone = [&] {
+        Smp::Int32 int32 = 0;
+        access->Access([&] { int32 = value("/Models/m1/int32").value.int32Value; });
+        return int32 == 42;
+    };
     simulator->Run();
     std::thread poster([&] {
         for (int i = 0; i < 20; ++i) {
@@ -45,7 +51,7 @@ TEST_F(EndToEndTest, RunsASimulationFromPackageToRestore) {
         }
     });
     poster.join();
-    ASSERT_TRUE(waitFor([&] { return posted == 20 && done; }));
+    ASSERT_TRUE(waitFor([&] { return posted == 20 && stepsDone(); }));
     simulator->Hold(true);
     EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
     EXPECT_EQ(value("/Models/m1/int32").value.int32Value, 42);
