@@ -1,16 +1,19 @@
 #include "LuaApi.h"
 
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "DLib.h"
 #include "LuaBuilder.h"
 #include "LuaError.h"
 #include "LuaStack.h"
+#include "OutsideAccess.h"
 #include "SimulatorOwner.h"
 #include "Smp/IComposite.h"
 #include "Smp/IEntryPoint.h"
@@ -204,13 +207,29 @@ void setArrayValue(Smp::ISimpleArrayField& field, Kind kind, const sol::object& 
                                  std::to_string(static_cast<Smp::UInt64>(length)) +
                                  " does not match field size " + std::to_string(size));
     }
-    for (Smp::UInt64 i = 0; i < size; ++i) {
-        LuaStack::getIndex(L, table, static_cast<lua_Integer>(i + 1));
-        sol::object element(L, -1);
-        lua_pop(L, 1);
-        field.SetValue(i, anyFromLua(kind, element));
+    // Converted on the script's thread, then written in one access: the elements before a
+    // failing one, or all of them.
+    std::vector<Smp::AnySimple> elements;
+    std::exception_ptr failure;
+    try {
+        for (Smp::UInt64 i = 0; i < size; ++i) {
+            LuaStack::getIndex(L, table, static_cast<lua_Integer>(i + 1));
+            sol::object element(L, -1);
+            lua_pop(L, 1);
+            elements.push_back(anyFromLua(kind, element));
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
     lua_pop(L, 1);
+    corvanite::lua::accessOutside(&field, [&field, &elements] {
+        for (Smp::UInt64 i = 0; i < elements.size(); ++i) {
+            field.SetValue(i, elements[i]);
+        }
+    });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 // --- simulator creation ----------------------------------------------------------------------
@@ -321,12 +340,7 @@ bool componentCreateChild(Smp::IComponent* component, Smp::String8 type, Smp::St
     if (composite == nullptr) {
         return false;
     }
-    Smp::IObject* object = component;
-    Smp::ISimulator* simulator = nullptr;
-    while (object != nullptr && simulator == nullptr) {
-        simulator = dynamic_cast<Smp::ISimulator*>(object);
-        object = object->GetParent();
-    }
+    Smp::ISimulator* simulator = corvanite::lua::simulatorOf(component);
     return simulator != nullptr &&
            corvanite::lua::LuaBuilder::componentCreateComponent(
                simulator, composite, type, container, name, description) != nullptr;
@@ -341,7 +355,9 @@ sol::object fieldGetValue(Smp::IField* field, sol::this_state state) {
         throw std::runtime_error(std::string("Can't get value, primitive type of") +
                                  simple->GetName() + " not supported");
     }
-    return luaFromAny(simple->GetValue(), state);
+    Smp::AnySimple value;
+    corvanite::lua::accessOutside(field, [simple, &value] { value = simple->GetValue(); });
+    return luaFromAny(value, state);
 }
 
 void fieldSetValue(Smp::IField* field, sol::object value) {
@@ -350,7 +366,8 @@ void fieldSetValue(Smp::IField* field, sol::object value) {
     }
     const Kind kind = fieldKind(*field);
     if (auto* simple = dynamic_cast<Smp::ISimpleField*>(field)) {
-        simple->SetValue(anyFromLua(kind, value));
+        const Smp::AnySimple converted = anyFromLua(kind, value);
+        corvanite::lua::accessOutside(field, [simple, &converted] { simple->SetValue(converted); });
     } else if (auto* array = dynamic_cast<Smp::ISimpleArrayField*>(field)) {
         setArrayValue(*array, kind, value);
     }
@@ -367,7 +384,7 @@ Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value)
     return corvanite::lua::anyFromLua(objectAsUInt64 ? Kind::PTK_Int64 : kind, value);
 }
 
-sol::object CreateSimulator(sol::table table, sol::this_state state) {
+sol::object CreateSimulator(sol::lua_table table, sol::this_state state) {
     const SimulatorNames names = readNames(table);
     try {
         Smp::ISimulator* simulator = makeSimulator(state, names);

@@ -44,5 +44,6 @@ Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value)
 // table, and returns it as an Smp.ISimulator reference; the Lua state owns the simulator and
 // the library (SimulatorOwner). Gives nil with no message when the library has no entry
 // CreateSimulator, and nil after the line "Can't create simulator: " and the message on
-// standard error when a step raises a runtime error; a Lua error stays a Lua error.
-sol::object CreateSimulator(sol::table table, sol::this_state state);
+// standard error when a step raises a runtime error; a Lua error stays a Lua error. Only a Lua
+// table passes: a userdata is refused like any other value.
+sol::object CreateSimulator(sol::lua_table table, sol::this_state state);

@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "LuaStack.h"
 #include "Smp/IEntryPoint.h"
@@ -113,11 +114,30 @@ std::string optionalString(lua_State* L, int index, const char* key) {
     return lua_type(L, -1) == LUA_TSTRING ? LuaStack::checkString(L, -1) : std::string();
 }
 
+// The value under `key` when it is a Lua string, refused when it holds a NUL byte; else "".
+std::string optionalName(lua_State* L, int index, const char* key) {
+    StackRestore restore(L);
+    LuaStack::getField(L, index, key);
+    return lua_type(L, -1) == LUA_TSTRING ? LuaStack::checkName(L, -1) : std::string();
+}
+
 // The entry's `type`, which must be a Lua string.
 std::string entryType(lua_State* L, int entry) {
     StackRestore restore(L);
     LuaStack::getField(L, entry, "type");
-    return LuaStack::checkString(L, -1);
+    return LuaStack::checkName(L, -1);
+}
+
+// The object that `look` finds for the key of an entry: by the whole key, else by the part
+// before the first "=", which is the name that a Lua model takes from its component name.
+template <typename Look>
+Smp::IObject* findNamed(const std::string& key, Look&& look) {
+    Smp::IObject* object = look(key.c_str());
+    const std::size_t separator = key.find('=');
+    if (object == nullptr && separator != std::string::npos) {
+        object = look(key.substr(0, separator).c_str());
+    }
+    return object;
 }
 
 void log(ILogger* logger, const Smp::IObject* sender, const std::string& message,
@@ -478,13 +498,13 @@ void LuaBuilder::setConfiguration(const sol::table& table) {
     LuaStack::getField(L, root, "libraries");
     LuaStack::checkTable(L, -1);
     forEachPair(L, -1, [&](int, int path) {
-        target->LoadLibrary(LuaStack::checkString(L, path).c_str(), Smp::LLF_Default);
+        target->LoadLibrary(LuaStack::checkName(L, path).c_str(), Smp::LLF_Default);
     });
 
     LuaStack::getField(L, root, "components");
     LuaStack::checkTable(L, -1);
     forEachPair(L, -1, [&](int key, int entry) {
-        std::string name = LuaStack::checkString(L, key);
+        std::string name = LuaStack::checkName(L, key);
         LuaStack::checkTable(L, entry, entry);
         std::string type = entryType(L, entry);
         std::string description = optionalString(L, entry, "description");
@@ -509,14 +529,14 @@ void LuaBuilder::addSubComponents(Smp::IComposite* composite, const sol::table& 
 void LuaBuilder::addChildren(lua_State* L, Smp::IComposite* composite, int entry) {
     Smp::ISimulator* target = requireSimulator();
     forEachPair(L, entry, [&](int key, int value) {
-        std::string containerName = LuaStack::checkString(L, key);
+        std::string containerName = LuaStack::checkName(L, key);
         if (containerName == "type" || containerName == "description" ||
             composite->GetContainer(containerName.c_str()) == nullptr) {
             return;
         }
         LuaStack::checkTable(L, value);
         forEachPair(L, value, [&](int childKey, int childEntry) {
-            std::string name = LuaStack::checkString(L, childKey);
+            std::string name = LuaStack::checkName(L, childKey);
             LuaStack::checkTable(L, childEntry, childEntry);
             std::string type = entryType(L, childEntry);
             std::string description = optionalString(L, childEntry, "description");
@@ -582,30 +602,35 @@ void LuaBuilder::configure() {
     LuaStack::getField(L, -1, "components");
     LuaStack::checkTable(L, -1);
     forEachPair(L, -1, [&](int key, int entry) {
-        std::string name = LuaStack::checkString(L, key);
+        std::string name = LuaStack::checkName(L, key);
         LuaStack::checkTable(L, entry, entry);
         entryType(L, entry);
         Smp::IContainer* models = target->GetContainer(Smp::ISimulator::SMP_SimulatorModels);
         if (models == nullptr) {
             throw std::runtime_error("The simulator has no container Models");
         }
-        Smp::IObject* object = models->GetChild(name.c_str());
-        if (object == nullptr) {
-            object = target->GetService(name.c_str());
-        }
-        initComponents(object, tableAt(L, entry));
+        Smp::IObject* object = findNamed(name, [&](Smp::String8 candidate) {
+            Smp::IObject* found = models->GetChild(candidate);
+            return found != nullptr ? found : target->GetService(candidate);
+        });
+        initComponents(object, name, tableAt(L, entry));
     });
 }
 
-void LuaBuilder::initComponents(Smp::IObject* object, sol::table entry) {
+void LuaBuilder::initComponents(Smp::IObject* object, const std::string& entryName,
+                                sol::table entry) {
     lua_State* L = entry.lua_state();
     if (L == nullptr) {
         return;
     }
+    if (object == nullptr) {
+        log(simulator->GetLogger(), this,
+            "No component found for the initial values of " + entryName, ILogger::LMK_Warning);
+    }
     StackRestore restore(L);
     pushReference(L, entry);
     forEachPair(L, -1, [&](int key, int value) {
-        std::string name = LuaStack::checkString(L, key);
+        std::string name = LuaStack::checkName(L, key);
         if (name == "type" || name == "description" || object == nullptr) {
             return;
         }
@@ -621,8 +646,11 @@ void LuaBuilder::initComponents(Smp::IObject* object, sol::table entry) {
         LuaStack::checkTable(L, value);
         forEachPair(L, value, [&](int childKey, int childEntry) {
             LuaStack::checkTable(L, childEntry, childEntry);
-            std::string childName = LuaStack::checkString(L, childKey);
-            initComponents(container->GetChild(childName.c_str()), tableAt(L, childEntry));
+            std::string childName = LuaStack::checkName(L, childKey);
+            initComponents(
+                findNamed(childName,
+                          [&](Smp::String8 candidate) { return container->GetChild(candidate); }),
+                childName, tableAt(L, childEntry));
         });
     });
 }
@@ -638,13 +666,13 @@ void LuaBuilder::connect() {
     LuaStack::checkTable(L, -1);
     forEachPair(L, -1, [&](int key, int value) {
         int type = lua_type(L, value);
-        std::string keyPath = LuaStack::checkString(L, key);
+        std::string keyPath = LuaStack::checkName(L, key);
         if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
             forEachPair(L, value, [&](int, int item) {
-                connect(LuaStack::checkString(L, item).c_str(), keyPath.c_str(), true);
+                connect(LuaStack::checkName(L, item).c_str(), keyPath.c_str(), true);
             });
         } else {
-            connect(LuaStack::checkString(L, value).c_str(), keyPath.c_str(), false);
+            connect(LuaStack::checkName(L, value).c_str(), keyPath.c_str(), false);
         }
     });
 
@@ -653,9 +681,18 @@ void LuaBuilder::connect() {
     Smp::Services::IScheduler* scheduler = target->GetScheduler();
     Smp::Services::IResolver* resolver = target->GetResolver();
     Smp::Services::IEventManager* eventManager = target->GetEventManager();
-    forEachPair(L, -1, [&](int key, int entry) {
-        scheduleEntry(L, key, entry, scheduler, resolver, eventManager);
-    });
+    // A failure takes back what this run scheduled, so that a retry schedules each entry once.
+    std::vector<Smp::Services::EventId> scheduled;
+    try {
+        forEachPair(L, -1, [&](int key, int entry) {
+            scheduleEntry(L, key, entry, scheduler, resolver, eventManager, scheduled);
+        });
+    } catch (...) {
+        for (Smp::Services::EventId event : scheduled) {
+            scheduler->RemoveEvent(event);
+        }
+        throw;
+    }
 }
 
 void LuaBuilder::connect(Smp::String8 a, Smp::String8 b, bool reversed) {
@@ -698,11 +735,12 @@ void LuaBuilder::connect(Smp::String8 a, Smp::String8 b, bool reversed) {
 void LuaBuilder::scheduleEntry(lua_State* L, int key, int entry,
                                Smp::Services::IScheduler* scheduler,
                                Smp::Services::IResolver* resolver,
-                               Smp::Services::IEventManager* eventManager) {
+                               Smp::Services::IEventManager* eventManager,
+                               std::vector<Smp::Services::EventId>& scheduled) {
     LuaStack::checkTable(L, entry, entry);
-    std::string name = optionalString(L, entry, "name");
+    std::string name = optionalName(L, entry, "name");
     if (name.empty()) {
-        name = LuaStack::checkString(L, key);
+        name = LuaStack::checkName(L, key);
     }
     auto* entryPoint = dynamic_cast<Smp::IEntryPoint*>(resolver->ResolveAbsolute(name.c_str()));
     if (entryPoint == nullptr) {
@@ -715,13 +753,14 @@ void LuaBuilder::scheduleEntry(lua_State* L, int key, int entry,
     Smp::Int64 repeat = repetitionsOf(L, entry);
     Smp::Services::EventId event =
         scheduler->AddSimulationTimeEvent(entryPoint, offset, cycleTime, repeat);
+    scheduled.push_back(event);
     std::string line = "scheduled " + name + ": cycleTime=" + std::to_string(cycleTime) +
                        "ns, repeat=" + std::to_string(repeat) +
                        ", simulationTime=" + std::to_string(offset) + "ns";
 
     if (auto* onEvent = dynamic_cast<ISchedulerOnEvent*>(scheduler)) {
         for (const EventKey& eventKey : _eventKeys) {
-            std::string eventName = optionalString(L, entry, eventKey.key);
+            std::string eventName = optionalName(L, entry, eventKey.key);
             if (eventName.empty()) {
                 continue;
             }

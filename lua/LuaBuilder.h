@@ -1,7 +1,8 @@
 #pragma once
 #include <memory>
-
 #include <sol/sol.hpp>
+#include <string>
+#include <vector>
 
 #include "Smp/IComposite.h"
 #include "Smp/ISimulator.h"
@@ -19,7 +20,7 @@ Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value)
 // the packages and creates the components at once, sets initial field values in the Configure
 // phase, and connects fields, links components and schedules entry points in the Connect phase.
 class LuaBuilder : public tarnkit::Service {
-public:
+  public:
     LuaBuilder(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
     ~LuaBuilder() override;
 
@@ -29,9 +30,8 @@ public:
     void addSubComponents(Smp::IComposite* composite, const sol::table& entry);
 
     // A component by factory type name, added to the simulator as a service or a model.
-    static Smp::IComponent* simulatorCreateComponent(Smp::ISimulator* simulator,
-                                                     Smp::String8 type, Smp::String8 name,
-                                                     Smp::String8 description);
+    static Smp::IComponent* simulatorCreateComponent(Smp::ISimulator* simulator, Smp::String8 type,
+                                                     Smp::String8 name, Smp::String8 description);
     // A component by factory type name, added to the named container of the parent.
     static Smp::IComponent* componentCreateComponent(Smp::ISimulator* simulator,
                                                      Smp::IComposite* parent, Smp::String8 type,
@@ -46,8 +46,10 @@ public:
     // reversed), else a component link from a to b.
     void connect(Smp::String8 a, Smp::String8 b, bool reversed);
 
-private:
-    void initComponents(Smp::IObject* object, sol::table entry);
+  private:
+    // Writes the initial values of the entry into the object found for the entry's name (null:
+    // none, which is logged).
+    void initComponents(Smp::IObject* object, const std::string& entryName, sol::table entry);
 
     // The simulator, the Lua state of the kept table, and the logger for schedule lines; each
     // throws std::runtime_error when the builder lacks what it needs.
@@ -59,7 +61,8 @@ private:
     // Schedules the entry point of one `schedule` pair (stack positions of key and entry).
     void scheduleEntry(lua_State* L, int key, int entry, Smp::Services::IScheduler* scheduler,
                        Smp::Services::IResolver* resolver,
-                       Smp::Services::IEventManager* eventManager);
+                       Smp::Services::IEventManager* eventManager,
+                       std::vector<Smp::Services::EventId>& scheduled);
 
     Smp::ISimulator* simulator;
     sol::table configurationTable;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LuaStack.h"
+#include "OutsideAccess.h"
 #include "Smp/ISimulator.h"
 #include "Smp/Services/ILogger.h"
 #include "SolHandlers.h"
@@ -471,12 +472,7 @@ Smp::ISimulator* LuaModel::findSimulator() const {
     if (Smp::ISimulator* simulator = getSimulator()) {
         return simulator;
     }
-    for (Smp::IObject* object = GetParent(); object != nullptr; object = object->GetParent()) {
-        if (auto* simulator = dynamic_cast<Smp::ISimulator*>(object)) {
-            return simulator;
-        }
-    }
-    return nullptr;
+    return simulatorOf(GetParent());
 }
 
 // Logs a failed hook or entry point with the kind error; without a simulator or logger the

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "GrowingCollection.h"
 #include "Smp/IEntryPointPublisher.h"
 #include "Smp/IPublication.h"
-#include "tarnkit/Collection.h"
 #include "tarnkit/EntryPoint.h"
 #include "tarnkit/Model.h"
 
@@ -95,7 +95,8 @@ class LuaModel : public tarnkit::Model, public virtual Smp::IEntryPointPublisher
     sol::state luaState;
     TableRelease modelTableRelease{modelTable};
     std::string scriptPath;
-    tarnkit::OwnedCollection<Smp::IEntryPoint> entryPoints;
+    // Grows from the script's thread while request threads walk it.
+    GrowingCollection<Smp::IEntryPoint> entryPoints;
     Smp::IPublication* publication = nullptr;
 };
 

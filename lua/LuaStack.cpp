@@ -138,6 +138,18 @@ std::string LuaStack::checkString(lua_State* L, int index, int reportedIndex) {
     return std::string(text, size);
 }
 
+std::string LuaStack::checkName(lua_State* L, int index, int reportedIndex) {
+    std::string name = checkString(L, index, reportedIndex);
+    if (name.find('\0') != std::string::npos) {
+        std::string shown;
+        for (char c : name) {
+            shown += c != '\0' ? std::string(1, c) : std::string("\\0");
+        }
+        raise("The name \"" + shown + "\" holds a NUL byte");
+    }
+    return name;
+}
+
 void LuaStack::checkTable(lua_State* L, int index, int reportedIndex) {
     int type = lua_type(L, index);
     if (type != LUA_TTABLE && type != LUA_TUSERDATA) {

@@ -4,13 +4,12 @@
 // through its frame. Every operation here that can raise a Lua error (a metamethod of
 // __index or __len, a failed type check) runs in a protected call confined to a C frame of
 // its own and comes back as a C++ exception (sol::error with the message unchanged, built with
-// sol::detail::direct_error so no prefix is added: corvanite::lua::LuaError). Such an exception crosses the kernel's
-// frames like any other and becomes a Lua error again at the binding, where no object of ours
-// is alive.
-#include <string>
-
+// sol::detail::direct_error so no prefix is added: corvanite::lua::LuaError). Such an exception
+// crosses the kernel's frames like any other and becomes a Lua error again at the binding, where no
+// object of ours is alive.
 #include <lua.hpp>
 #include <sol/sol.hpp>
+#include <string>
 
 #include "LuaError.h"
 
@@ -18,7 +17,7 @@ namespace corvanite {
 namespace lua {
 
 class LuaStack {
-public:
+  public:
     // Pushes t[key] / t[i] (metamethods honoured) for the value at `index`.
     static void getField(lua_State* L, int index, const char* key);
     static void getIndex(lua_State* L, int index, lua_Integer i);
@@ -55,6 +54,9 @@ public:
     // The string check takes only Lua strings (no number); the table check a table or a full
     // userdata.
     static std::string checkString(lua_State* L, int index, int reportedIndex = -1);
+    // The string check for a name or path that goes to SMP as a C string: one holding a NUL
+    // byte is refused with 'The name "<name, NUL as \0>" holds a NUL byte'.
+    static std::string checkName(lua_State* L, int index, int reportedIndex = -1);
     static void checkTable(lua_State* L, int index, int reportedIndex = -1);
     // A Lua integer (integer subtype); else the integer-fit error with `expected` "number".
     static lua_Integer checkInteger(lua_State* L, int index, int reportedIndex = -1);

@@ -7,6 +7,7 @@
 #include "LuaApi.h"
 #include "LuaBuilder.h"
 #include "LuaModel.h"
+#include "OutsideAccess.h"
 #include "Smp/IComposite.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/IEntryPointPublisher.h"
@@ -44,7 +45,7 @@ const Smp::ContainerCollection* componentGetContainers(Smp::IComponent* componen
 
 void entryPointExecute(Smp::IEntryPoint* entryPoint) {
     if (entryPoint != nullptr) {
-        entryPoint->Execute();
+        accessOutside(entryPoint, [entryPoint] { entryPoint->Execute(); });
     }
 }
 
@@ -90,30 +91,36 @@ const char* objectType(Smp::IObject& object) {
     return typeid(object).name();
 }
 
-// sol2 drops an earlier registration of T in the state when T is registered again (a second
-// require of the module), but the dropped storage's finaliser would later erase the new
-// registration's metatables from the registry and leave every object without its methods. The
-// dropped storage is emptied already; its finaliser now only frees it.
-template <typename T>
-void retireEarlierRegistration(lua_State* L) {
-    lua_getglobal(L, sol::usertype_traits<T>::gc_table().c_str());
-    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
-        lua_pushcfunction(L, &sol::detail::user_alloc_destroy<sol::u_detail::usertype_storage<T>>);
-        lua_setfield(L, -2, "__gc");
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-}
+// The registry key of a state's usertype tables, by their names in `Smp`.
+const char* const _registrationKey = "corvanite.lua.Usertypes";
 
 template <typename T, typename... Entries>
 void registerUsertype(sol::table& smp, const char* name, Entries&&... entries) {
-    retireEarlierRegistration<T>(smp.lua_state());
     smp.new_usertype<T>(name, sol::no_constructor, std::forward<Entries>(entries)...);
 }
 
 }  // namespace
 
+// A state registers the usertypes once: registering a type again would take the metatables from
+// the objects made before. Later requires hand out the same usertype tables.
 void Usertypes::registerAll(sol::table& smp) {
+    sol::state_view lua(smp.lua_state());
+    sol::object kept = lua.registry()[_registrationKey];
+    if (kept.get_type() != sol::type::table) {
+        registerEach(smp);
+        sol::table usertypes = lua.create_table();
+        for (const auto& entry : smp) {
+            usertypes[entry.first] = entry.second;
+        }
+        lua.registry()[_registrationKey] = usertypes;
+        return;
+    }
+    for (const auto& entry : kept.as<sol::table>()) {
+        smp[entry.first] = entry.second;
+    }
+}
+
+void Usertypes::registerEach(sol::table& smp) {
     registerObject(smp);
     registerEntryPoint(smp);
     registerComponent(smp);

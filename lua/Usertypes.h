@@ -5,12 +5,14 @@ namespace corvanite {
 namespace lua {
 
 // The SMP usertypes of the Lua module, registered into its table `Smp`: each usertype's keys,
-// bases and fallbacks, one function per usertype, in the order the module registers them.
+// bases and fallbacks, one function per usertype, in the order the module registers them; once
+// per Lua state.
 class Usertypes {
   public:
     static void registerAll(sol::table& smp);
 
   private:
+    static void registerEach(sol::table& smp);
     static void registerObject(sol::table& smp);
     static void registerEntryPoint(sol::table& smp);
     static void registerComponent(sol::table& smp);

@@ -3,26 +3,71 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Utf8.h"
+
 namespace corvanite {
 namespace rest {
 
-JsonWriter::JsonWriter(rapidjson::StringBuffer& buffer)
-    : rapidjson::Writer<rapidjson::StringBuffer>(buffer) {}
+JsonWriter::JsonWriter(std::string& text) : output_(text), writer_(output_) {}
 
-bool JsonWriter::Double(double value) {
-    if (!std::isfinite(value) || value != std::trunc(value)) {
-        return rapidjson::Writer<rapidjson::StringBuffer>::Double(value);
-    }
-    char digits[400];  // the largest double has 309 digits
-    const int length = std::snprintf(digits, sizeof digits, "%.0f", value);
-    return RawValue(digits, static_cast<rapidjson::SizeType>(length), rapidjson::kNumberType);
+void JsonWriter::startObject() {
+    writer_.StartObject();
 }
 
-std::string JsonWriter::write(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    JsonWriter writer(buffer);
-    value.Accept(writer);
-    return std::string(buffer.GetString(), buffer.GetSize());
+void JsonWriter::endObject() {
+    writer_.EndObject();
+}
+
+void JsonWriter::startArray() {
+    writer_.StartArray();
+}
+
+void JsonWriter::endArray() {
+    writer_.EndArray();
+}
+
+void JsonWriter::key(const char* key) {
+    string(key != nullptr ? key : "", true);
+}
+
+void JsonWriter::text(const char* text) {
+    string(text != nullptr ? text : "", false);
+}
+
+void JsonWriter::text(std::string_view text) {
+    string(text, false);
+}
+
+void JsonWriter::number(double number) {
+    if (!std::isfinite(number) || number != std::trunc(number)) {
+        writer_.Double(number);
+        return;
+    }
+    char digits[400];  // the largest double has 309 digits
+    const int length = std::snprintf(digits, sizeof digits, "%.0f", number);
+    writer_.RawValue(digits, static_cast<rapidjson::SizeType>(length), rapidjson::kNumberType);
+}
+
+void JsonWriter::flag(bool flag) {
+    writer_.Bool(flag);
+}
+
+void JsonWriter::null() {
+    writer_.Null();
+}
+
+void JsonWriter::string(std::string_view text, bool isKey) {
+    if (!isValidUtf8(text)) {
+        const std::string valid = validUtf8(text);
+        string(valid, isKey);
+        return;
+    }
+    const auto length = static_cast<rapidjson::SizeType>(text.size());
+    if (isKey) {
+        writer_.Key(text.data(), length);
+    } else {
+        writer_.String(text.data(), length);
+    }
 }
 
 }  // namespace rest

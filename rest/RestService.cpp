@@ -6,9 +6,6 @@
 #include <utility>
 
 #include "FieldHandler.h"
-#include "JsonWriter.h"
-#include "Smp/IComposite.h"
-#include "Smp/IEntryPointPublisher.h"
 #include "Smp/Services/IEventManager.h"
 #include "Smp/Services/ILogger.h"
 #include "UpdateDispatcher.h"
@@ -153,7 +150,8 @@ tarnkit::smpext::IObservableScheduler* observableScheduler(const Smp::ISimulator
 
 RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
     : tarnkit::Service(name, description, parent),
-      simulator(dynamic_cast<Smp::ISimulator*>(parent)) {
+      simulator(dynamic_cast<Smp::ISimulator*>(parent)),
+      documents(simulator) {
     if (simulator == nullptr) {
         throw tarnkit::ExInvalidParent(this, parent, nullptr);
     }
@@ -218,7 +216,6 @@ void RestService::publish(Smp::IPublication* receiver) {
 }
 
 void RestService::connect() {
-    timeKeeper = simulator->GetTimeKeeper();
     resolver = simulator->GetResolver();
     scheduler = simulator->GetScheduler();
     updateDispatcher = std::make_unique<UpdateDispatcher>(
@@ -285,11 +282,6 @@ void RestService::guarded(HttpResp* response, const std::function<void()>& handl
     }
 }
 
-void RestService::sendDocument(HttpResp* response, Value document, JsonDocument& json) const {
-    json.append(document, "timestamp", parseTimestamp(json));
-    response->Json(JsonWriter::write(document));
-}
-
 std::string RestService::extractLastElemPath(std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -315,14 +307,12 @@ std::shared_ptr<RestService::FieldHandler> RestService::makeFieldHandler(Smp::IF
 
 void RestService::getSimulator(const HttpReq* request, HttpResp* response) {
     setupResponse(response);
-    JsonDocument json;
-    sendDocument(response, parseSimulator(isRecursive(request), json), json);
+    documents.sendSimulator(response, isRecursive(request));
 }
 
 void RestService::getState(const HttpReq*, HttpResp* response) const {
     setupResponse(response);
-    JsonDocument json;
-    sendDocument(response, parseKind(simulator->GetState(), json), json);
+    documents.sendState(response);
 }
 
 void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) {
@@ -343,25 +333,20 @@ void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) 
         sendNotFound(response, notAComponent(componentPath));
         return;
     }
-    JsonDocument json;
     if (fieldRequest) {
         Smp::IField* field = component->GetField(last.c_str());
         if (field == nullptr) {
             sendNotFound(response, noSuchField(last, componentPath));
             return;
         }
-        sendDocument(response, parseField(field, json), json);
-        return;
-    }
-    Value document = json.object();
-    if (last == "fields") {
-        json.append(document, "fields", parseFields(component, json));
+        documents.sendField(response, field);
+    } else if (last == "fields") {
+        documents.sendFields(response, component);
     } else if (last == "entrypoints") {
-        json.append(document, "entrypoints", parseEPs(component, json));
+        documents.sendEntryPoints(response, component);
     } else {
-        document = parseComponent(component, isRecursive(request), json);
+        documents.sendComponent(response, component, isRecursive(request));
     }
-    sendDocument(response, std::move(document), json);
 }
 
 void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response) {
@@ -491,19 +476,12 @@ bool RestService::removeSchedule(Smp::Services::EventId id) {
 
 void RestService::getScheduleQueue(const HttpReq*, HttpResp* response) {
     setupResponse(response);
-    JsonDocument json;
-    Value document = json.object();
-    {
+    documents.sendScheduleQueue(response, [this](const DocumentWriter::ScheduleVisitor& visit) {
         std::lock_guard<std::mutex> lock(scheduleMutex);
-        if (!scheduleQueue.empty()) {
-            Value queue = json.array();
-            for (const tarnkit::smpext::ISchedule* record : scheduleQueue) {
-                json.push(queue, parseSchedule(record, json));
-            }
-            json.append(document, "queue", std::move(queue));
+        for (const tarnkit::smpext::ISchedule* record : scheduleQueue) {
+            visit(record);
         }
-    }
-    sendDocument(response, std::move(document), json);
+    });
 }
 
 void RestService::postScheduleQueue(const HttpReq* request, HttpResp* response) {
@@ -554,183 +532,6 @@ void RestService::postScheduleQueue(const HttpReq* request, HttpResp* response) 
     } catch (const std::exception&) {
         sendText(response, StatusUnprocessable, SchedulingFailed);
     }
-}
-
-// ---- documents ----
-
-RestService::Value RestService::parseTimestamp(JsonDocument& json) const {
-    Value document = json.object();
-    json.append(document, "zulu", json.number(static_cast<double>(timeKeeper->GetZuluTime())));
-    json.append(document, "simulation",
-                json.number(static_cast<double>(timeKeeper->GetSimulationTime())));
-    json.append(document, "epoch", json.number(static_cast<double>(timeKeeper->GetEpochTime())));
-    json.append(document, "mission",
-                json.number(static_cast<double>(timeKeeper->GetMissionTime())));
-    return document;
-}
-
-RestService::Value RestService::parseType(const Smp::Publication::IType* type, JsonDocument& json) {
-    Value document = json.object();
-    std::ostringstream uuid;
-    uuid << type->GetUuid();
-    json.append(document, "uuid", json.text(uuid.str()));
-    json.append(document, "primitive", parseKind(type->GetPrimitiveTypeKind(), json));
-    return document;
-}
-
-RestService::Value RestService::parseEP(const Smp::IEntryPoint* entryPoint, JsonDocument& json) {
-    Value document = json.object();
-    json.append(document, "name", json.text(entryPoint->GetName()));
-    json.append(document, "description", json.text(entryPoint->GetDescription()));
-    return document;
-}
-
-RestService::Value RestService::parseEPs(const Smp::IComponent* component, JsonDocument& json) {
-    Value list = json.array();
-    const auto* publisher = dynamic_cast<const Smp::IEntryPointPublisher*>(component);
-    if (publisher == nullptr) {
-        return list;
-    }
-    const Smp::EntryPointCollection* entryPoints = publisher->GetEntryPoints();
-    for (auto entry = entryPoints->begin(); entry != entryPoints->end(); ++entry) {
-        json.push(list, parseEP(entryPoints->at(entry.position()), json));
-    }
-    return list;
-}
-
-RestService::Value RestService::parseField(Smp::IField* field, JsonDocument& json) {
-    Value document = json.object();
-    json.append(document, "name", json.text(field->GetName()));
-    json.append(document, "description", json.text(field->GetDescription()));
-    json.append(document, "viewKind",
-                json.number(static_cast<double>(static_cast<Smp::Int32>(field->GetView()))));
-    json.append(document, "isState", json.flag(field->IsState()));
-    json.append(document, "isInput", json.flag(field->IsInput()));
-    json.append(document, "isOutput", json.flag(field->IsOutput()));
-    json.append(document, "type", parseType(field->GetType(), json));
-    const std::vector<std::string> texts = makeFieldHandler(field)->getValue();
-    if (texts.size() == 1) {
-        json.append(document, "value", json.text(texts.front()));
-    } else {
-        Value value = json.array();
-        for (const std::string& text : texts) {
-            json.push(value, json.text(text));
-        }
-        json.append(document, "value", std::move(value));
-    }
-    return document;
-}
-
-RestService::Value RestService::parseFields(const Smp::IComponent* component, JsonDocument& json) {
-    Value list = json.array();
-    const Smp::FieldCollection* fields = component->GetFields();
-    for (auto field = fields->begin(); field != fields->end(); ++field) {
-        json.push(list, parseField(*field, json));
-    }
-    return list;
-}
-
-RestService::Value RestService::parseComponent(const Smp::IComponent* component, bool recursive,
-                                               JsonDocument& json) {
-    Value document = json.object();
-    json.append(document, "name", json.text(component->GetName()));
-    json.append(document, "description", json.text(component->GetDescription()));
-    std::ostringstream uuid;
-    uuid << component->GetUuid();
-    json.append(document, "uuid", json.text(uuid.str()));
-    json.append(document, "state", parseKind(component->GetState(), json));
-    if (recursive) {
-        Value fields = parseFields(component, json);
-        if (!fields.Empty()) {
-            json.append(document, "fields", std::move(fields));
-        }
-        Value entryPoints = parseEPs(component, json);
-        if (!entryPoints.Empty()) {
-            json.append(document, "entrypoints", std::move(entryPoints));
-        }
-    } else {
-        Value fields = json.array();
-        const Smp::FieldCollection* collection = component->GetFields();
-        for (auto field = collection->begin(); field != collection->end(); ++field) {
-            json.push(fields, json.text((*field)->GetName()));
-        }
-        json.append(document, "fields", std::move(fields));
-        Value entryPoints = json.array();
-        if (const auto* publisher = dynamic_cast<const Smp::IEntryPointPublisher*>(component)) {
-            const Smp::EntryPointCollection* collection = publisher->GetEntryPoints();
-            for (auto entry = collection->begin(); entry != collection->end(); ++entry) {
-                json.push(entryPoints, json.text((*entry)->GetName()));
-            }
-        }
-        json.append(document, "entrypoints", std::move(entryPoints));
-    }
-    if (const auto* composite = dynamic_cast<const Smp::IComposite*>(component)) {
-        appendContainers(document, composite, recursive, json);
-    }
-    return document;
-}
-
-RestService::Value RestService::parseContainer(const Smp::IContainer* container, bool recursive,
-                                               JsonDocument& json) {
-    Value list = json.array();
-    const Smp::ComponentCollection* components = container->GetComponents();
-    for (auto component = components->begin(); component != components->end(); ++component) {
-        json.push(list, parseComponent(*component, recursive, json));
-    }
-    return list;
-}
-
-// One member per container, in order: the names of its components, or in the recursive form
-// its container document.
-void RestService::appendContainers(Value& document, const Smp::IComposite* composite,
-                                   bool recursive, JsonDocument& json) {
-    const Smp::ContainerCollection* containers = composite->GetContainers();
-    for (auto entry = containers->begin(); entry != containers->end(); ++entry) {
-        const Smp::IContainer* container = *entry;
-        Value value = json.array();
-        if (recursive) {
-            value = parseContainer(container, true, json);
-        } else {
-            const Smp::ComponentCollection* components = container->GetComponents();
-            for (auto component = components->begin(); component != components->end();
-                 ++component) {
-                json.push(value, json.text((*component)->GetName()));
-            }
-        }
-        json.append(document, container->GetName(), std::move(value));
-    }
-}
-
-RestService::Value RestService::parseSimulator(bool recursive, JsonDocument& json) {
-    Value document = json.object();
-    json.append(document, "name", json.text(simulator->GetName()));
-    json.append(document, "description", json.text(simulator->GetDescription()));
-    json.append(document, "state", parseKind(simulator->GetState(), json));
-    appendContainers(document, simulator, recursive, json);
-    return document;
-}
-
-RestService::Value RestService::parseSchedule(const tarnkit::smpext::ISchedule* schedule,
-                                              JsonDocument& json) {
-    const Smp::IEntryPoint* entryPoint = schedule->GetEntryPoint();
-    Value document = json.object();
-    json.append(document, "id", json.number(static_cast<double>(schedule->GetId())));
-    json.append(document, "name", json.text(entryPoint->GetName()));
-    json.append(document, "description", json.text(entryPoint->GetDescription()));
-    json.append(document, "time", json.number(static_cast<double>(schedule->GetTime())));
-    json.append(document, "period", json.number(static_cast<double>(schedule->GetPeriod())));
-    json.append(document, "repeat", json.number(static_cast<double>(schedule->GetRepeat())));
-    json.append(document, "activationCounter",
-                json.number(static_cast<double>(schedule->GetActivationCounter())));
-    if (schedule->GetStartOnEventId() >= 0) {
-        json.append(document, "startOnEventId",
-                    json.number(static_cast<double>(schedule->GetStartOnEventId())));
-    }
-    if (schedule->GetStopEventId() >= 0) {
-        json.append(document, "stopEventId",
-                    json.number(static_cast<double>(schedule->GetStopEventId())));
-    }
-    return document;
 }
 
 }  // namespace rest

@@ -3,12 +3,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 
-#include "http/HttpReq.h"
-#include "http/HttpResp.h"
-#include "http/HttpServer.h"
+#include "DocumentWriter.h"
 #include "JsonDocument.h"
 #include "Smp/IComponent.h"
 #include "Smp/IContainer.h"
@@ -16,10 +13,11 @@
 #include "Smp/IField.h"
 #include "Smp/IPublication.h"
 #include "Smp/ISimulator.h"
-#include "Smp/Publication/IType.h"
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
-#include "Smp/Services/ITimeKeeper.h"
+#include "http/HttpReq.h"
+#include "http/HttpResp.h"
+#include "http/HttpServer.h"
 #include "tarnkit/EntryPointPublisher.h"
 #include "tarnkit/Service.h"
 #include "tarnkit/smpext/ISchedule.h"
@@ -84,20 +82,6 @@ class RestService : public tarnkit::Service,
     // "/Models"; a path without "/" gives itself and leaves "".
     static std::string extractLastElemPath(std::string& path);
 
-    // JSON documents, built in the given document's memory.
-    using Value = JsonDocument::Value;
-    Value parseTimestamp(JsonDocument& json) const;
-    template <typename Kind>
-    static Value parseKind(const Kind& kind, JsonDocument& json);
-    static Value parseType(const Smp::Publication::IType* type, JsonDocument& json);
-    static Value parseEP(const Smp::IEntryPoint* entryPoint, JsonDocument& json);
-    static Value parseEPs(const Smp::IComponent* component, JsonDocument& json);
-    Value parseField(Smp::IField* field, JsonDocument& json);
-    Value parseFields(const Smp::IComponent* component, JsonDocument& json);
-    Value parseComponent(const Smp::IComponent* component, bool recursive, JsonDocument& json);
-    Value parseContainer(const Smp::IContainer* container, bool recursive, JsonDocument& json);
-    static Value parseSchedule(const tarnkit::smpext::ISchedule* schedule, JsonDocument& json);
-
   private:
     // Runs a handler; an exception that leaves it becomes a text reply with the access-control
     // headers: a field update not served in time 504, a value image too short 422, others 500.
@@ -105,10 +89,6 @@ class RestService : public tarnkit::Service,
     void startServer();
     void unsubscribe() noexcept;
     std::shared_ptr<FieldHandler> makeFieldHandler(Smp::IField* field);
-    Value parseSimulator(bool recursive, JsonDocument& json);
-    void appendContainers(Value& document, const Smp::IComposite* composite, bool recursive,
-                          JsonDocument& json);
-    void sendDocument(HttpResp* response, Value document, JsonDocument& json) const;
     Smp::IComponent* resolveComponent(const std::string& path) const;
     void runStateCommand(int id, const rapidjson::Value& body);
 
@@ -117,8 +97,8 @@ class RestService : public tarnkit::Service,
     std::string host = "localhost";
     Smp::UInt16 port = 8080;
     Smp::ISimulator* simulator = nullptr;
+    DocumentWriter documents;
     Smp::Services::IResolver* resolver = nullptr;
-    Smp::Services::ITimeKeeper* timeKeeper = nullptr;
     Smp::Services::IScheduler* scheduler = nullptr;
     std::mutex scheduleMutex;
     std::multiset<const tarnkit::smpext::ISchedule*, _compareSchedule> scheduleQueue;
@@ -127,16 +107,6 @@ class RestService : public tarnkit::Service,
     std::mutex commandMutex;                             // one state command at a time
     std::unique_ptr<UpdateDispatcher> updateDispatcher;  // field updates on the scheduler
 };
-
-template <typename Kind>
-RestService::Value RestService::parseKind(const Kind& kind, JsonDocument& json) {
-    std::ostringstream name;
-    name << kind;
-    Value document = json.object();
-    json.append(document, "id", json.number(static_cast<double>(static_cast<Smp::Int32>(kind))));
-    json.append(document, "name", json.text(name.str()));
-    return document;
-}
 
 }  // namespace rest
 }  // namespace corvanite

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the kernel, REST and reliability tests with ThreadSanitizer in build-tsan/ and runs
-# them; any data race or lock-order report fails the run.
+# Builds the kernel, Lua model, REST and reliability tests with ThreadSanitizer in build-tsan/
+# and runs them; any data race or lock-order report fails the run.
 #
 #   bash scripts/tsan.sh [gtest filter]     e.g. 'RestFieldsTest.*'; default: every test
 set -euo pipefail
@@ -10,7 +10,7 @@ build="$root/build-tsan"
 filter=${1:-*}
 # GCC warns that TSan does not model the fences Asio uses; they are mutex-backed here.
 flags="-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan"
-tests=(kern_tests
+tests=(kern_tests model_tests
   HttpReqTest HttpRespTest HttpRouterTest HttpRepliesTest HttpServerTest
   FieldHandlerTest JsonDocumentTest
   RestRoutesTest RestFieldsTest RestStateTest RestScheduleTest RestServiceTest

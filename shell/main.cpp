@@ -4,11 +4,13 @@
 #include <sol/sol.hpp>
 #include <string>
 
+#include "InterruptOnSigint.h"
 #include "SolHandlers.h"
 
 namespace {
 
 using corvanite::lua::SolHandlers;
+using corvanite::prompt::InterruptOnSigint;
 
 // Written before each script.
 const char* const _beforeScript = "print(\"plop\")";
@@ -41,26 +43,42 @@ void openLibraries(lua_State* L) {
 }
 
 // Every chunk goes through sol2's protected run with the one script error handler, which
-// reports the failure and throws sol::error.
+// reports the failure and throws sol::error. Ctrl-C interrupts the script that runs; the prompt
+// handles Ctrl-C itself.
 void runScripts(sol::state& lua, int argc, char** argv) {
+    const InterruptOnSigint interrupt(lua.lua_state());
     for (int i = 1; i < argc; ++i) {
         lua.safe_script(_beforeScript, &SolHandlers::scriptError);
         lua.safe_script_file(argv[i], &SolHandlers::scriptError, sol::load_mode::any);
     }
-    lua.safe_script(_promptChunk, &SolHandlers::scriptError);
+}
+
+void reportFailure(const char* text) {
+    std::cerr << "Lua execution error: " << text << std::endl;
+}
+
+// Start-up, scripts and the prompt; a failure is reported before the state closes.
+int runShell(sol::state& lua, int argc, char** argv) {
+    try {
+        SolHandlers::installExceptionHandler(lua.lua_state());
+        openLibraries(lua.lua_state());
+        runScripts(lua, argc, argv);
+        lua.safe_script(_promptChunk, &SolHandlers::scriptError);
+    } catch (const std::exception& e) {
+        reportFailure(e.what());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    sol::state lua(&SolHandlers::panic);
-    SolHandlers::installExceptionHandler(lua.lua_state());
-    openLibraries(lua.lua_state());
     try {
-        runScripts(lua, argc, argv);
-    } catch (const sol::error& e) {
-        std::cerr << "Lua execution error: " << e.what() << std::endl;
+        sol::state lua(&SolHandlers::panic);
+        return runShell(lua, argc, argv);
+    } catch (const std::exception& e) {
+        reportFailure(e.what());
         return 1;
     }
-    return 0;
 }

@@ -25,11 +25,8 @@ using EventId = Smp::Services::EventId;
 }  // namespace
 
 Scheduler::Scheduler(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
-                     const TimeKeeper& clock, Smp::Services::ILogger& logger, AfterEvent afterEvent)
-    : Service(name, description, parent),
-      clock(clock),
-      logger(logger),
-      afterEvent(std::move(afterEvent)) {}
+                     const TimeKeeper& clock, Smp::Services::ILogger& logger, Hooks hooks)
+    : Service(name, description, parent), clock(clock), logger(logger), hooks(std::move(hooks)) {}
 
 Scheduler::~Scheduler() {
     shutdown();
@@ -109,15 +106,28 @@ void Scheduler::start() {
 
 void Scheduler::hold() {
     Lock lock(mutex);
-    if (!running) {
+    if (!running && !finishingHold) {
         return;
     }
-    holdRequested = true;
-    holdLimit = nextId - 1;
-    changed.notify_all();
-    if (std::this_thread::get_id() != threadId.load()) {
-        changed.wait(lock, [this] { return !running; });
+    if (running && !holdRequested) {
+        holdRequested = true;
+        holdLimit = nextId - 1;
+        changed.notify_all();
     }
+    if (!onItsThread()) {
+        const std::uint64_t before = holdsDone;
+        changed.wait(lock, [this, before] { return holdsDone != before || stopping; });
+    }
+}
+
+void Scheduler::wake() {
+    std::lock_guard<std::mutex> lock(mutex);
+    woken = true;
+    changed.notify_all();
+}
+
+bool Scheduler::onItsThread() const {
+    return std::this_thread::get_id() == threadId.load();
 }
 
 void Scheduler::shutdown() {
@@ -143,13 +153,18 @@ void Scheduler::loop() {
             changed.wait(lock);
             continue;
         }
+        if (woken) {
+            woken = false;
+            lock.unlock();
+            hooks.posted();
+            lock.lock();
+            continue;
+        }
         bool wait = false;
         Smp::Duration delay = -1;
         auto next = nextImmediate(wait);
         if (next == entries.end() && !wait && holdRequested) {
-            running = false;
-            holdRequested = false;
-            changed.notify_all();
+            stopForHold(lock);
             continue;
         }
         if (next == entries.end() && !wait) {
@@ -207,10 +222,27 @@ Scheduler::Entries::iterator Scheduler::nextTimed(bool& wait, Smp::Duration& del
     return wait ? entries.end() : earliest;
 }
 
+void Scheduler::stopForHold(Lock& lock) {
+    running = false;
+    holdRequested = false;
+    finishingHold = true;
+    woken = false;  // what was posted is the `stopped` hook's now
+    lock.unlock();
+    try {
+        hooks.stopped();
+    } catch (const std::exception& e) {
+        logFailure("Holding", e.what());
+    }
+    lock.lock();
+    finishingHold = false;
+    ++holdsDone;
+    changed.notify_all();
+}
+
 void Scheduler::execute(const Smp::IEntryPoint* entryPoint) {
     executeLogged(entryPoint, &logger);
     try {
-        afterEvent();
+        hooks.afterEvent();
     } catch (const std::exception& e) {
         logFailure("Pushing output fields", e.what());
     }

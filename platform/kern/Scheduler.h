@@ -31,10 +31,15 @@ namespace kern {
 // notifyScheduled.
 class Scheduler : public tarnkit::Service, public virtual Smp::Services::IScheduler {
   public:
-    using AfterEvent = std::function<void()>;
+    // What the simulator does on the scheduler's thread, without the scheduler's lock.
+    struct Hooks {
+        std::function<void()> afterEvent;  // after each event
+        std::function<void()> posted;      // between events, after wake()
+        std::function<void()> stopped;     // once it has stopped for a hold
+    };
 
     Scheduler(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
-              const TimeKeeper& clock, Smp::Services::ILogger& logger, AfterEvent afterEvent);
+              const TimeKeeper& clock, Smp::Services::ILogger& logger, Hooks hooks);
     ~Scheduler() override;
 
     Smp::Services::EventId AddImmediateEvent(const Smp::IEntryPoint* entryPoint) override;
@@ -50,9 +55,13 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
 
     // Executes events from now on.
     void start();
-    // Executes the immediate events already added, then stops. Waits for that unless called
-    // on the scheduler's own thread.
+    // Executes the immediate events already added, then stops and runs the `stopped` hook.
+    // Waits until that hook has returned, unless called on the scheduler's own thread.
     void hold();
+    // Runs the `posted` hook between events, soon, while it executes events.
+    void wake();
+    // Whether the calling thread is the scheduler's own.
+    bool onItsThread() const;
     // Ends the scheduler's thread; pending records are dropped without notification.
     void shutdown();
 
@@ -79,6 +88,8 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     Smp::Services::EventId add(const Smp::IEntryPoint* entryPoint, Smp::Duration time,
                                Smp::Duration period, Smp::Int64 repeat, bool immediate);
     void loop();
+    // Stops executing events and runs the `stopped` hook; called with the lock held.
+    void stopForHold(Lock& lock);
     // The next entry to execute now, or end; sets `wait` when something is worth waiting for.
     Entries::iterator nextImmediate(bool& wait);
     Entries::iterator nextTimed(bool& wait, Smp::Duration& delay);
@@ -98,7 +109,7 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
 
     const TimeKeeper& clock;
     Smp::Services::ILogger& logger;
-    AfterEvent afterEvent;
+    Hooks hooks;
 
     mutable std::mutex mutex;  // guards everything below up to the thread
     std::condition_variable changed;
@@ -108,6 +119,9 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     bool running = false;
     bool holdRequested = false;
     Smp::Services::EventId holdLimit = 0;  // the last immediate event to run before holding
+    bool finishingHold = false;            // the `stopped` hook runs
+    std::uint64_t holdsDone = 0;           // holds whose `stopped` hook has returned
+    bool woken = false;                    // the `posted` hook is due
     bool stopping = false;
     std::thread thread;
 

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +23,7 @@
 #include "Scheduler.h"
 #include "SimulatorContainer.h"
 #include "TimeKeeper.h"
+#include "corvanite/kern/IInterruptible.h"
 
 namespace corvanite {
 namespace kern {
@@ -75,9 +79,10 @@ void Simulator::createServices() {
     auto log = std::make_unique<Logger>("Logger", "Log messages on standard output", this, *clock);
     auto events =
         std::make_unique<EventManager>("EventManager", "Events and their subscribers", this, *log);
-    auto schedule =
-        std::make_unique<KernelScheduler>("Scheduler", "Immediate and simulation-time events", this,
-                                          *clock, *log, [this] { outputs.pushAll(); });
+    Scheduler::Hooks hooks{[this] { outputs.pushAll(); }, [this] { runOutsideWork(); },
+                           [this] { finishHold(); }};
+    auto schedule = std::make_unique<KernelScheduler>(
+        "Scheduler", "Immediate and simulation-time events", this, *clock, *log, std::move(hooks));
     events->setListener(
         [sched = schedule.get()](Smp::Services::EventId event) { sched->eventEmitted(event); });
     logger = log.get();
@@ -95,7 +100,10 @@ void Simulator::createServices() {
 }
 
 Simulator::~Simulator() {
+    // Code still running on the scheduler's thread is told to end before it is waited for.
+    interruptAll();
     scheduler->shutdown();
+    outsideWork.clear();
     // Services first, the last added first: a service may still be serving the models (an HTTP
     // server walking the tree) until its own destructor has stopped it.
     services.reset();
@@ -135,6 +143,7 @@ void Simulator::emit(Smp::Services::EventId event) {
 
 void Simulator::standbyStep(State during, Smp::Services::EventId enter,
                             Smp::Services::EventId leave, const std::function<void()>& work) {
+    std::lock_guard<AccessLock> lock(access);
     emit(Events::SMP_LeaveStandbyId);
     state = during;
     emit(enter);
@@ -191,12 +200,14 @@ void Simulator::Connect() {
 }
 
 void Simulator::Initialise() {
+    std::lock_guard<AccessLock> lock(access);
     requireState("initialise", {State::SSK_Standby});
     standbyStep(State::SSK_Initialising, Events::SMP_EnterInitialisingId,
                 Events::SMP_LeaveInitialisingId, [this] { runInitEntryPoints(); });
 }
 
 void Simulator::Run() {
+    std::lock_guard<AccessLock> lock(access);
     requireState("run", {State::SSK_Standby});
     raiseAll(phase, false);  // children added to components' own containers meanwhile
     emit(Events::SMP_LeaveStandbyId);
@@ -207,21 +218,27 @@ void Simulator::Run() {
     scheduler->start();
 }
 
-void Simulator::leaveExecuting() {
-    // Subscribers learn it first; the immediate events they posted until then still run.
-    emit(Events::SMP_LeaveExecutingId);
-    timeKeeper->freeze();
+void Simulator::Hold(Smp::Bool) {
+    {
+        std::lock_guard<AccessLock> lock(access);  // a Run under way has started the scheduler
+        requireState("hold", {State::SSK_Executing});
+    }
+    // From an event, the hold is finished on this thread when the event has returned.
     scheduler->hold();
 }
 
-void Simulator::Hold(Smp::Bool) {
-    requireState("hold", {State::SSK_Executing});
-    leaveExecuting();
-    state = State::SSK_Standby;
-    emit(Events::SMP_EnterStandbyId);
+void Simulator::finishHold() {
+    timeKeeper->freeze();
+    std::lock_guard<AccessLock> lock(access);
+    runOutsideWork();
+    const bool abort = aborting.load();
+    state = abort ? State::SSK_Aborting : State::SSK_Standby;
+    emit(Events::SMP_LeaveExecutingId);
+    emit(abort ? Events::SMP_EnterAbortingId : Events::SMP_EnterStandbyId);
 }
 
 void Simulator::Store(Smp::String8 filename) {
+    std::lock_guard<AccessLock> lock(access);
     requireState("store", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Storing, Events::SMP_EnterStoringId, Events::SMP_LeaveStoringId,
@@ -233,6 +250,7 @@ void Simulator::Store(Smp::String8 filename) {
 }
 
 void Simulator::Restore(Smp::String8 filename) {
+    std::lock_guard<AccessLock> lock(access);
     requireState("restore", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Restoring, Events::SMP_EnterRestoringId, Events::SMP_LeaveRestoringId,
@@ -258,6 +276,7 @@ void Simulator::Restore(Smp::String8 filename) {
 }
 
 void Simulator::Reconnect(Smp::IComponent* root) {
+    std::lock_guard<AccessLock> lock(access);
     requireState("reconnect", {State::SSK_Standby});
     standbyStep(State::SSK_Reconnecting, -1, -1, [this, root] {
         if (root != nullptr) {
@@ -268,17 +287,25 @@ void Simulator::Reconnect(Smp::IComponent* root) {
 }
 
 void Simulator::Exit() {
+    std::lock_guard<AccessLock> lock(access);
     requireState("exit", {State::SSK_Building, State::SSK_Standby});
     state = State::SSK_Exiting;
     emit(Events::SMP_EnterExitingId);
 }
 
 void Simulator::Abort() {
+    aborting = true;
     if (state.load() == State::SSK_Executing) {
-        leaveExecuting();
+        scheduler->hold();  // the hold ends in Aborting
+        if (scheduler->onItsThread()) {
+            return;
+        }
     }
-    state = State::SSK_Aborting;
-    emit(Events::SMP_EnterAbortingId);
+    std::lock_guard<AccessLock> lock(access);
+    if (state.load() != State::SSK_Aborting) {
+        state = State::SSK_Aborting;
+        emit(Events::SMP_EnterAbortingId);
+    }
 }
 
 void Simulator::AddInitEntryPoint(Smp::IEntryPoint* entryPoint) {
@@ -359,6 +386,60 @@ void Simulator::LoadLibrary(Smp::String8 libraryPath, Smp::LibraryLoadingFlag) {
     // Kept before Initialise runs: what it registers stays usable even when it fails.
     packages.push_back(std::make_unique<PackageLibrary>(libraryPath));
     packages.back()->initialise(this);
+}
+
+bool Simulator::runsHere() const {
+    return scheduler->onItsThread() || access.heldHere();
+}
+
+std::uint64_t Simulator::Submit(Work work) {
+    if (runsHere()) {
+        work();
+        return 0;
+    }
+    std::unique_lock<AccessLock> lock(access);
+    if (state.load() != State::SSK_Executing) {
+        work();
+        return 0;
+    }
+    // Queued under the lock: a hold runs it before the state reads Standby.
+    const std::uint64_t ticket = outsideWork.push(std::move(work));
+    lock.unlock();
+    scheduler->wake();
+    return ticket;
+}
+
+bool Simulator::Withdraw(std::uint64_t ticket) {
+    return outsideWork.withdraw(ticket);
+}
+
+void Simulator::Access(const Work& work) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    Submit([&work, done] {
+        try {
+            work();
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
+    });
+    ran.get();
+}
+
+void Simulator::runOutsideWork() {
+    outsideWork.runAll([this](const char* what) {
+        const std::string message = std::string("Outside work failed: ") + what;
+        logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
+    });
+}
+
+void Simulator::interruptAll() {
+    forEachComponent([](Smp::IComponent* component) {
+        if (auto* interruptible = dynamic_cast<IInterruptible*>(component)) {
+            interruptible->Interrupt();
+        }
+    });
 }
 
 void Simulator::componentAdded(Smp::IComponent* component) {

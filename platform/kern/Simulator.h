@@ -5,9 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "AccessLock.h"
 #include "OutputRegistry.h"
+#include "OutsideWorkQueue.h"
 #include "Smp/ISimulator.h"
 #include "Smp/Services/EventId.h"
+#include "corvanite/kern/IOutsideAccess.h"
 #include "tarnkit/Collection.h"
 #include "tarnkit/Object.h"
 
@@ -27,8 +30,12 @@ class TimeKeeper;
 // The simulator: the containers "Models" and "Services" (the six kernel services first), the
 // SMP state machine, the component phases, the packages and factories, and the state file.
 // It owns its models and services; a component added past Building is brought up to the
-// phase the simulator has reached.
-class Simulator : public tarnkit::Object, public virtual Smp::ISimulator {
+// phase the simulator has reached. Accesses from outside the scheduler's thread follow the
+// rule of IOutsideAccess; the state changes to and from Executing, and Store and Restore, hold
+// the access lock.
+class Simulator : public tarnkit::Object,
+                  public virtual Smp::ISimulator,
+                  public virtual IOutsideAccess {
   public:
     Simulator(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
     ~Simulator() override;
@@ -69,6 +76,10 @@ class Simulator : public tarnkit::Object, public virtual Smp::ISimulator {
     const Smp::FactoryCollection* GetFactories() const override { return &factories; }
     void LoadLibrary(Smp::String8 libraryPath, Smp::LibraryLoadingFlag flag) override;
 
+    std::uint64_t Submit(Work work) override;
+    bool Withdraw(std::uint64_t ticket) override;
+    void Access(const Work& work) override;
+
   private:
     // The component phases, in order.
     enum class Phase { None, Published, Configured, Connected };
@@ -81,7 +92,13 @@ class Simulator : public tarnkit::Object, public virtual Smp::ISimulator {
     // Runs work in the state `during`, from Standby back to Standby, with its events.
     void standbyStep(Smp::SimulatorStateKind during, Smp::Services::EventId enter,
                      Smp::Services::EventId leave, const std::function<void()>& work);
-    void leaveExecuting();
+    // On the scheduler's thread once it has stopped for a hold: the queued outside work, then
+    // Standby (or Aborting) and the events.
+    void finishHold();
+    void runOutsideWork();
+    // Whether outside work may run on the calling thread now whatever the state.
+    bool runsHere() const;
+    void interruptAll();
 
     void componentAdded(Smp::IComponent* component);
     // Every component of the tree, and the subtree of one component, up to the phase.
@@ -96,6 +113,9 @@ class Simulator : public tarnkit::Object, public virtual Smp::ISimulator {
     void runInitEntryPoints() const;
 
     std::atomic<Smp::SimulatorStateKind> state;
+    std::atomic<bool> aborting{false};  // a hold under way ends in Aborting
+    AccessLock access;
+    OutsideWorkQueue outsideWork;
     Phase phase = Phase::None;
     OutputRegistry outputs;
     std::vector<std::unique_ptr<PackageLibrary>> packages;

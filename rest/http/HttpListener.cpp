@@ -122,7 +122,8 @@ void HttpListener::runIo() {
 
 // Stops the I/O threads first, so the acceptor and the sockets are then touched by this
 // thread alone; then waits for the handlers that run. Replies they post are never sent:
-// their connections are closed.
+// their connections are closed. Completions of deferred replies that come later find the gate
+// closed.
 void HttpListener::close() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -144,6 +145,7 @@ void HttpListener::close() {
     for (const auto& session : open) session->close();
     open.clear();  // outside the lock: a session signs off when it goes
     pool_.shutdown();
+    gate_->close();
 }
 
 }  // namespace rest

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HandlerPool.h"
+#include "HttpIoGate.h"
 #include "HttpRouter.h"
 
 namespace corvanite {
@@ -43,6 +44,8 @@ class HttpListener {
     // Runs the job on a handler thread; false once the server closes.
     bool post(std::function<void()> job) { return pool_.post(std::move(job)); }
     bool isHandlerThread() const { return pool_.isPoolThread(); }
+    // The way to the I/O context from other threads; closed once the server has closed.
+    const std::shared_ptr<HttpIoGate>& gate() const { return gate_; }
 
     // Counts the connection in; false when the server closes or is full.
     bool add(const std::shared_ptr<HttpSession>& session);
@@ -65,6 +68,7 @@ class HttpListener {
     std::mutex mutex_;  // guards sessions_ and closed_
     std::map<const HttpSession*, std::weak_ptr<HttpSession>> sessions_;
     bool closed_ = false;
+    const std::shared_ptr<HttpIoGate> gate_ = std::make_shared<HttpIoGate>();
     // Declared after the sessions' book: the context's pending handlers own sessions, which
     // sign off from it when the context destroys them.
     HandlerPool pool_;

@@ -18,6 +18,18 @@ HttpResp plain(int status, const std::string& text) {
     return reply;
 }
 
+// Runs a step that builds the reply; when it throws, the reply becomes the internal error.
+template <typename Step>
+void guarded(const Step& step, HttpResp& reply) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        reply = HttpReplies::internalError(e.what());
+    } catch (...) {
+        reply = HttpReplies::internalError("unknown exception");
+    }
+}
+
 }  // namespace
 
 HttpResp HttpReplies::notFound() {
@@ -36,29 +48,29 @@ HttpResp HttpReplies::internalError(const std::string& what) {
     return plain(500, "500 Internal Server Error : " + what);
 }
 
-HttpResp HttpReplies::answer(const HttpRouter& router, HttpReq& request) {
-    try {
-        HttpResp reply;
-        if (router.dispatch(request, reply)) return reply;
-        return notFound();
-    } catch (const std::exception& e) {
-        return internalError(e.what());
-    } catch (...) {
-        return internalError("unknown exception");
-    }
+void HttpReplies::answer(const HttpRouter& router, HttpReq& request, HttpResp& reply) {
+    guarded(
+        [&] {
+            if (!router.dispatch(request, reply)) reply = notFound();
+        },
+        reply);
 }
 
-HttpReplies::Message HttpReplies::message(const HttpRouter& router, HttpReq& request,
-                                          unsigned version, bool keepAlive) {
-    Message reply;
+void HttpReplies::fill(const HttpFill& fill, HttpResp& reply) {
+    guarded([&] { fill(reply); }, reply);
+}
+
+HttpReplies::Message HttpReplies::message(const HttpResp& reply, unsigned version, bool keepAlive,
+                                          bool head) {
+    Message message;
     try {
-        reply = toMessage(answer(router, request), version, keepAlive);
+        message = toMessage(reply, version, keepAlive);
     } catch (const std::exception& e) {
-        reply = toMessage(internalError(e.what()), version, keepAlive);
+        message = toMessage(internalError(e.what()), version, keepAlive);
     }
     // A reply to HEAD keeps its Content-Length but sends no body.
-    if (request.method() == "HEAD") reply.body().clear();
-    return reply;
+    if (head) message.body().clear();
+    return message;
 }
 
 HttpReplies::Message HttpReplies::toMessage(const HttpResp& reply, unsigned version,

@@ -21,14 +21,15 @@ class HttpReplies {
     static HttpResp tooLarge();                              // 413, body above the limit
     static HttpResp internalError(const std::string& what);  // 500, the handler failed
 
-    // Runs the route of the request; a request under no route gets notFound(), a handler
-    // that throws gets internalError() with the exception's text. Never throws for the
+    // Runs the route of the request into `reply`; a request under no route gets notFound(), a
+    // handler that throws gets internalError() with the exception's text. Never throws for the
     // handler's sake.
-    static HttpResp answer(const HttpRouter& router, HttpReq& request);
-    // answer() as the message to send. A reply that cannot be sent as it stands (a status
-    // out of 100..999) becomes internalError(). A reply to HEAD has no body.
-    static Message message(const HttpRouter& router, HttpReq& request, unsigned version,
-                           bool keepAlive);
+    static void answer(const HttpRouter& router, HttpReq& request, HttpResp& reply);
+    // Fills a deferred reply; a fill that throws gives internalError() instead.
+    static void fill(const HttpFill& fill, HttpResp& reply);
+    // The reply as the message to send. A reply that cannot be sent as it stands (a status out
+    // of 100..999) becomes internalError(). A reply to HEAD has no body.
+    static Message message(const HttpResp& reply, unsigned version, bool keepAlive, bool head);
     // The reply as a message: status, Content-Type, the extra headers in order, the body.
     // Throws std::runtime_error for a status out of 100..999.
     static Message toMessage(const HttpResp& reply, unsigned version, bool keepAlive);

@@ -3,6 +3,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+
+#include "Utf8.h"
+
 namespace corvanite {
 namespace rest {
 
@@ -27,11 +33,39 @@ const ErrorKind& errorKind(int code) {
     return _unknownError;
 }
 
+// A response deferred outside a server: the first completion fills it at once.
+class DirectDeferral : public HttpDeferral {
+  public:
+    explicit DirectDeferral(HttpResp& response) : response_(response) {}
+
+    void complete(HttpFill fill) override {
+        if (!completed_.exchange(true)) fill(response_);
+    }
+
+  private:
+    HttpResp& response_;
+    std::atomic<bool> completed_{false};
+};
+
 }  // namespace
 
-void HttpResp::Json(const std::string& document) {
+HttpCompletion::HttpCompletion(std::shared_ptr<HttpDeferral> deferral)
+    : deferral_(std::move(deferral)) {}
+
+void HttpCompletion::operator()(HttpFill fill) const {
+    deferral_->complete(std::move(fill));
+}
+
+HttpCompletion HttpResp::defer(std::chrono::steady_clock::duration timeout, HttpFill onTimeout) {
+    if (deferred_) throw std::logic_error("a reply can be deferred only once");
+    deferred_ = true;
+    if (!responder_) return HttpCompletion(std::make_shared<DirectDeferral>(*this));
+    return responder_->defer(*this, timeout, std::move(onTimeout));
+}
+
+void HttpResp::Json(std::string document) {
     contentType_ = "application/json";
-    body_ = document;
+    body_ = std::move(document);
 }
 
 void HttpResp::String(const std::string& text) {
@@ -40,7 +74,8 @@ void HttpResp::String(const std::string& text) {
 
 void HttpResp::Error(int code, const std::string& message) {
     const ErrorKind& kind = errorKind(code);
-    const std::string text = std::string(kind.reason) + " : " + message;
+    // The message may echo request bytes: the document stays valid UTF-8.
+    const std::string text = std::string(kind.reason) + " : " + validUtf8(message);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     writer.StartObject();

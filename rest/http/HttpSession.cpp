@@ -10,7 +10,9 @@
 #include <chrono>
 #include <utility>
 
+#include "HttpIoGate.h"
 #include "HttpListener.h"
+#include "HttpPendingReply.h"
 #include "HttpReplies.h"
 #include "HttpReq.h"
 
@@ -49,7 +51,10 @@ HttpReq toRequest(http::request<http::string_body>& message) {
 }  // namespace
 
 HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener)
-    : stream_(std::move(socket)), listener_(listener), continue_(http::status::continue_, 11) {}
+    : stream_(std::move(socket)),
+      listener_(listener),
+      continue_(http::status::continue_, 11),
+      deadline_(stream_.get_executor()) {}
 
 HttpSession::~HttpSession() {
     listener_.remove(this);
@@ -61,6 +66,8 @@ void HttpSession::run() {
 }
 
 void HttpSession::close() {
+    closed_ = true;
+    deadline_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     stream_.socket().close(ignored);
@@ -104,21 +111,80 @@ void HttpSession::on_read_body(beast::error_code ec, std::size_t) {
     do_handle();
 }
 
-// The route runs on a handler thread; its reply comes back to this connection's strand.
+// The route runs on a handler thread; the connection goes on on its strand when it returns.
 void HttpSession::do_handle() {
     stream_.expires_never();
     auto& message = parser_->get();
-    const unsigned version = message.version();
-    const bool keepAlive = message.keep_alive();
+    version_ = message.version();
+    keepAlive_ = message.keep_alive();
+    head_ = message.method() == http::verb::head;
+    reply_ = HttpResp();
+    reply_.set_responder(this);
+    handled_ = false;
+    pending_.reset();
+    early_.reset();
     auto self = shared_from_this();
-    listener_.post([self, version, keepAlive, request = toRequest(message)]() mutable {
-        Response reply =
-            HttpReplies::message(self->listener_.router(), request, version, keepAlive);
-        asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)]() mutable {
-            self->do_write(std::move(reply));
-        });
+    listener_.post([self, request = toRequest(message)]() mutable {
+        HttpReplies::answer(self->listener_.router(), request, self->reply_);
+        asio::post(self->stream_.get_executor(), [self] { self->on_handled(); });
     });
     // When the server closes, the job is dropped and the connection ends with it.
+}
+
+HttpCompletion HttpSession::defer(HttpResp&, std::chrono::steady_clock::duration timeout,
+                                  HttpFill onTimeout) {
+    pending_ = std::make_shared<HttpPendingReply>(weak_from_this(), listener_.gate());
+    timeout_ = timeout;
+    onTimeout_ = std::move(onTimeout);
+    return HttpCompletion(pending_);
+}
+
+void HttpSession::post_completion(const HttpPendingReply* pending, HttpFill fill) {
+    asio::post(stream_.get_executor(),
+               [self = shared_from_this(), pending, fill = std::move(fill)]() mutable {
+                   self->on_completed(pending, std::move(fill));
+               });
+}
+
+void HttpSession::on_handled() {
+    if (closed_) return;
+    handled_ = true;
+    if (!reply_.deferred()) {
+        // A handler that threw after deferring: its completion no longer counts.
+        if (pending_) pending_->settle();
+        return send();
+    }
+    if (early_) return finish(*early_);
+    deadline_.expires_after(timeout_);
+    deadline_.async_wait(beast::bind_front_handler(&HttpSession::on_deadline, shared_from_this()));
+}
+
+void HttpSession::on_completed(const HttpPendingReply* pending, HttpFill fill) {
+    if (closed_ || pending != pending_.get()) return;
+    if (!handled_) {
+        early_ = std::move(fill);
+        return;
+    }
+    deadline_.cancel();
+    finish(fill);
+}
+
+void HttpSession::on_deadline(beast::error_code ec) {
+    if (ec == asio::error::operation_aborted || closed_) return;
+    // A completion that settled first is on its way to this strand.
+    if (!pending_->settle()) return;
+    finish(onTimeout_);
+}
+
+void HttpSession::finish(const HttpFill& fill) {
+    HttpReplies::fill(fill, reply_);
+    send();
+}
+
+void HttpSession::send() {
+    onTimeout_ = nullptr;
+    early_.reset();
+    do_write(HttpReplies::message(reply_, version_, keepAlive_, head_));
 }
 
 void HttpSession::do_write(Response response) {
@@ -160,7 +226,7 @@ void HttpSession::on_read_error(beast::error_code ec) {
     if (!isRequestFault(ec)) return fail(ec);
     const HttpResp reply =
         ec == http::error::body_limit ? HttpReplies::tooLarge() : HttpReplies::badRequest();
-    do_write(HttpReplies::toMessage(reply, 11, false));
+    do_write(HttpReplies::message(reply, 11, false, false));
 }
 
 // Every failed step ends here: the connection is closed; the server keeps serving.

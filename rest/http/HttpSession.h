@@ -1,4 +1,5 @@
 #pragma once
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -9,16 +10,20 @@
 #include <memory>
 #include <optional>
 
+#include "HttpResp.h"
+
 namespace corvanite {
 namespace rest {
 
 class HttpListener;
+class HttpPendingReply;
 class HttpReq;
 
-// One connection: reads a request, has a handler thread answer it, writes the reply, and
-// reads the next one (so pipelined requests are answered in order). Malformed requests and
-// bodies above the limit get their error reply and end the connection.
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+// One connection: reads a request, has a handler thread answer it, writes the reply (at once,
+// or when a deferred reply is completed or its deadline fires), and reads the next one (so
+// pipelined requests are answered in order). Malformed requests and bodies above the limit get
+// their error reply and end the connection.
+class HttpSession : public std::enable_shared_from_this<HttpSession>, public HttpResponder {
   public:
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
@@ -27,7 +32,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     static constexpr int LingerSeconds = 2;  // draining what the peer still sends at the end
 
     HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener);
-    ~HttpSession();
+    ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
@@ -35,6 +40,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // Closes the socket; pending operations end with an error. Called on the connection's
     // strand, or by the listener once no I/O thread runs.
     void close();
+
+    // Called by the handler that answers the current request (HttpResp::defer).
+    HttpCompletion defer(HttpResp& response, std::chrono::steady_clock::duration timeout,
+                         HttpFill onTimeout) override;
+    // Has the connection's executor fill the deferred reply; from any thread, through the
+    // server's gate to this connection's I/O context.
+    void post_completion(const HttpPendingReply* pending, HttpFill fill);
 
   private:
     void do_read_header();
@@ -44,6 +56,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void do_read_body();
     void on_read_body(boost::beast::error_code ec, std::size_t bytes);
     void do_handle();
+    void on_handled();
+    void on_completed(const HttpPendingReply* pending, HttpFill fill);
+    void on_deadline(boost::beast::error_code ec);
+    void finish(const HttpFill& fill);
+    void send();
     void do_write(Response response);
     void on_write(boost::beast::error_code ec, std::size_t bytes);
     void linger();
@@ -59,6 +76,19 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     boost::beast::http::response<boost::beast::http::empty_body> continue_;
     Response response_;
     char drain_[4096];
+    // The request being answered, and its reply while the handler builds it.
+    unsigned version_ = 11;
+    bool keepAlive_ = true;
+    bool head_ = false;
+    HttpResp reply_;
+    bool handled_ = false;  // the handler has returned
+    // The deferral of reply_, if any, with its deadline.
+    std::shared_ptr<HttpPendingReply> pending_;
+    std::chrono::steady_clock::duration timeout_{};
+    HttpFill onTimeout_;
+    boost::asio::steady_timer deadline_;
+    std::optional<HttpFill> early_;  // a completion that came before the handler returned
+    bool closed_ = false;
 };
 
 }  // namespace rest

@@ -88,6 +88,25 @@ TEST_F(ComponentsTest, FailuresToCreateAreLoggedAtTheTopLevelOnly) {
     EXPECT_NE(component("/Models/root/children/kept"), nullptr);
 }
 
+TEST_F(ComponentsTest, TheReservedKeysAreNeverContainers) {
+    build(R"({ libraries = { PKG }, components = {
+        r = { type = "testpkg::Reserved", description = { x = { type = "testpkg::Leaf" } } } } })");
+    auto* reserved = dynamic_cast<Smp::IComposite*>(component("/Models/r"));
+    ASSERT_NE(reserved, nullptr);
+    EXPECT_EQ(reserved->GetContainer("type")->GetCount(), 0);
+    EXPECT_EQ(reserved->GetContainer("description")->GetCount(), 0);
+    simulator->Publish();
+    EXPECT_EQ(errorOf([&] { builder->configure(); }), "");
+}
+
+TEST_F(ComponentsTest, AServiceInAContainerBelongsToTheContainerOnly) {
+    build(R"({ libraries = { PKG }, components = {
+        root = { type = "testpkg::AllKinds", others = { svc = { type = "testpkg::Service" } } } } })");
+    EXPECT_NE(component("/Models/root/others/svc"), nullptr);
+    EXPECT_EQ(simulator->GetService("svc"), nullptr);
+    EXPECT_EQ(component("/Services/svc"), nullptr);
+}
+
 TEST_F(ComponentsTest, ContainerKeysAreTheContainersOfTheComponent) {
     build(R"({ libraries = { PKG }, components = {
         root = { type = "testpkg::AllKinds", unknown = 5, int8 = 3,
@@ -125,6 +144,18 @@ TEST_F(ComponentsTest, TypeErrors) {
         {"{ libraries = { PKG }, components = { r = { type = 'testpkg::AllKinds',"
          " children = { c = { } } } } }",
          "stack index -1, expected string, received nil"},
+        {"{ libraries = { PKG .. '\\0x' }, components = {} }",
+         "The name \"" CORVANITE_TESTPKG "\\0x\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { ['a\\0b'] = { type = 'testpkg::Leaf' } } }",
+         "The name \"a\\0b\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { a = { type = 'testpkg::Leaf\\0' } } }",
+         "The name \"testpkg::Leaf\\0\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { r = { type = 'testpkg::AllKinds',"
+         " ['children\\0'] = {} } } }",
+         "The name \"children\\0\" holds a NUL byte"},
+        {"{ libraries = { PKG }, components = { r = { type = 'testpkg::AllKinds',"
+         " children = { ['c\\0d'] = { type = 'testpkg::Leaf' } } } } }",
+         "The name \"c\\0d\" holds a NUL byte"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { build(c.table); }), c.error) << c.table;

@@ -86,6 +86,14 @@ TEST_F(ConnectionsTest, FailuresNameThePathsThatLedToNothing) {
     }
 }
 
+// The connection's line is logged before the output field refuses the connection, whose error
+// leaves the hook.
+TEST_F(ConnectionsTest, AFailingConnectionIsLoggedFirst) {
+    EXPECT_EQ(errorOf([&] { connectWith("{ ['/Models/b/float64'] = '/Models/a/outInt32' }"); }),
+              "cannot connect field 'outInt32' to field 'float64': their values differ in shape");
+    EXPECT_EQ(takeLog(), Lines{"4 Connecting field /Models/a/outInt32 to /Models/b/float64"});
+}
+
 TEST_F(ConnectionsTest, TypeErrors) {
     const std::string tableError =
         "stack index -1, expected table, received nil: value is not a table or a userdata that "
@@ -98,6 +106,12 @@ TEST_F(ConnectionsTest, TypeErrors) {
         {"{ '/Models/a' }", "stack index -1, expected string, received number"},
         {"{ ['/Models/a/outInt32'] = { 5 } }", "stack index -1, expected string, received number"},
         {"nil", tableError},
+        {"{ ['/Models/b/inInt32\\0x'] = '/Models/a/outInt32' }",
+         "The name \"/Models/b/inInt32\\0x\" holds a NUL byte"},
+        {"{ ['/Models/b/inInt32'] = '/Models/a/outInt32\\0' }",
+         "The name \"/Models/a/outInt32\\0\" holds a NUL byte"},
+        {"{ ['/Models/a/outInt32'] = { '/Models/b/in\\0Int32' } }",
+         "The name \"/Models/b/in\\0Int32\" holds a NUL byte"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf([&] { connectWith(c.connections); }), c.error) << c.connections;

@@ -172,7 +172,45 @@ TEST_F(InitialValuesTest, NamesOfNothingAndTheEntrysOwnKeysWriteNothing) {
     lua.script("CFG.components.ghost = { type = 'testpkg::Leaf', value = 1, unknown = {} }");
     configureA("description = 'd', unknown = 'nothing'");
     EXPECT_EQ(value("/Models/a", "int32"), "5");
-    EXPECT_EQ(takeLog().size(), 0u);
+    EXPECT_EQ(takeLog(),
+              (std::vector<std::string>{"2 No component found for the initial values of ghost",
+                                        "2 No component found for the initial values of ghost"}));
+}
+
+// A key that leads to no component is logged; a key name=script finds the model by its name.
+TEST_F(InitialValuesTest, EntriesFindTheirComponentByNameAndTheOthersAreLogged) {
+    configureA(
+        "children = { ghost = { type = 'testpkg::Leaf', value = 1 },"
+        " ['c=x'] = { type = 'testpkg::Leaf', value = 4 } }");
+    EXPECT_EQ(value("/Models/a/children/c", "value"), "4");
+    EXPECT_EQ(takeLog(),
+              std::vector<std::string>{"2 No component found for the initial values of ghost"});
+    lua.script("CFG.components['a=script.lua'] = { type = 'testpkg::AllKinds', int32 = 9 }");
+    lua.script("CFG.components.a = nil");
+    builder->configure();
+    EXPECT_EQ(value("/Models/a", "int32"), "9");
+    EXPECT_EQ(takeLog(), std::vector<std::string>{});
+}
+
+TEST_F(InitialValuesTest, NamesHoldingANulByteAreRefused) {
+    EXPECT_EQ(errorOf([&] { configureA("int32 = 1, ['int32\\0x'] = 2"); }),
+              "The name \"int32\\0x\" holds a NUL byte");
+    lua.script("CFG.components.a.children = { ['c\\0'] = { type = 'testpkg::Leaf' } }");
+    EXPECT_EQ(errorOf([&] { builder->configure(); }), "The name \"c\\0\" holds a NUL byte");
+    lua.script("CFG.components = { ['a\\0'] = { type = 'testpkg::AllKinds' } }");
+    EXPECT_EQ(errorOf([&] { builder->configure(); }), "The name \"a\\0\" holds a NUL byte");
+}
+
+using ServiceValuesTest = BuilderFixture;
+
+TEST_F(ServiceValuesTest, AServiceGetsItsInitialValues) {
+    build(
+        "{ libraries = { PKG }, components = { svc = { type = 'testpkg::Service', gain = 4.5 } } "
+        "}");
+    simulator->Publish();
+    builder->configure();
+    EXPECT_EQ(Smp::toString(component("/Services/svc")->GetSimpleValue("gain")), "4.5");
+    EXPECT_EQ(takeLog(), std::vector<std::string>{});
 }
 
 TEST_F(InitialValuesTest, EachRunWritesTheTableAsItIsThen) {

@@ -50,10 +50,13 @@ class Recorder : public tarnkit::smpext::ISchedulerObserver {
     void notifyCompleted(Smp::Services::EventId id) override { live.erase(id); }
     void notifyCanceled(Smp::Services::EventId id) override { live.erase(id); }
 
-    // The records scheduled since the last call.
+    // The records scheduled since the last call and still live.
     std::vector<Scheduled> take() {
         std::vector<Scheduled> taken;
         for (Smp::Services::EventId id : order) {
+            if (live.count(id) == 0) {
+                continue;
+            }
             const ISchedule* s = live.at(id);
             taken.push_back({s->GetEntryPoint()->GetName(), s->GetTime(), s->GetPeriod(),
                              s->GetRepeat(), s->GetStartOnEventId(), s->GetStopEventId()});
@@ -137,12 +140,31 @@ TEST_F(ScheduleTest, AnEntryPointThatIsNotFoundIsLoggedAndPassedOver) {
     EXPECT_EQ(recorder.take().size(), 0u);
 }
 
+TEST_F(ScheduleTest, AFailedConnectWithdrawsWhatItScheduled) {
+    const std::string good = "{ name = '/Models/a/step', repetitions = 0 }";
+    EXPECT_EQ(errorOf([&] { scheduleWith("{ " + good + ", 5 }"); }),
+              "stack index 5, expected table, received number: value is not a table or a "
+              "userdata that can behave like one (type check failed in constructor)");
+    scheduleWith("{ " + good + " }");
+    EXPECT_EQ(recorder.take(), (std::vector<Scheduled>{{"step", 0, 0, 0, -1, -1}}));
+}
+
 TEST_F(ScheduleTest, TypeErrors) {
     const std::string tableError =
         ": value is not a table or a userdata that can behave like one (type check failed in "
         "constructor)";
     EXPECT_EQ(errorOf([&] { scheduleWith("{ { cycleTime_ms = 1 } }"); }),
               "stack index -1, expected string, received number");
+    EXPECT_EQ(errorOf([&] { scheduleWith("{ ['/Models/a/step\\0x'] = {} }"); }),
+              "The name \"/Models/a/step\\0x\" holds a NUL byte");
+    EXPECT_EQ(errorOf([&] { scheduleWith("{ x = { name = '/Models/a/\\0step' } }"); }),
+              "The name \"/Models/a/\\0step\" holds a NUL byte");
+    EXPECT_EQ(errorOf([&] {
+                  scheduleWith(
+                      "{ x = { name = '/Models/a/step',"
+                      " startOnEvent = 'SMP_Enter\\0' } }");
+              }),
+              "The name \"SMP_Enter\\0\" holds a NUL byte");
     EXPECT_EQ(errorOf([&] { scheduleWith("nil"); }),
               "stack index -1, expected table, received nil" + tableError);
     const std::string entry = errorOf([&] { scheduleWith("{ ['/Models/a/step'] = 5 }"); });

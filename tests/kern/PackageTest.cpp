@@ -35,9 +35,9 @@ TEST_F(PackageTest, LoadingInitialisesAndDestructionFinalises) {
     const int finalised = count("testpkg_finaliseCount");
     loadPackage();
     EXPECT_EQ(count("testpkg_initialiseCount"), initialised + 1);
-    const std::vector<std::string> types = {"testpkg::AllKinds", "testpkg::Leaf",
-                                            "testpkg::Service",  "testpkg::Neither",
-                                            "testpkg::Twin",     "testpkg::Twin"};
+    const std::vector<std::string> types = {
+        "testpkg::AllKinds", "testpkg::Leaf", "testpkg::Service", "testpkg::Neither",
+        "testpkg::Reserved", "testpkg::Twin", "testpkg::Twin"};
     const auto* factories = simulator->GetFactories();
     ASSERT_EQ(factories->size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {

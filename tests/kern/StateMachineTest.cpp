@@ -61,7 +61,7 @@ TEST_F(StateMachineTest, WalksTheStatesWithTheirEvents) {
     EXPECT_EQ(simulator->GetState(), State::SSK_Executing);
     EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "6:SSK_Executing"}));
     simulator->Hold(true);
-    EXPECT_EQ(take(), (Lines{"7:SSK_Executing", "4:SSK_Standby"}));
+    EXPECT_EQ(take(), (Lines{"7:SSK_Standby", "4:SSK_Standby"}));
     simulator->Store(file.c_str());
     EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "8:SSK_Storing", "9:SSK_Storing", "4:SSK_Standby"}));
     simulator->Restore(file.c_str());
@@ -79,7 +79,7 @@ TEST_F(StateMachineTest, AbortLeavesExecutingFirst) {
     take();
     simulator->Abort();
     EXPECT_EQ(simulator->GetState(), State::SSK_Aborting);
-    EXPECT_EQ(take(), (Lines{"7:SSK_Executing", "13:SSK_Aborting"}));
+    EXPECT_EQ(take(), (Lines{"7:SSK_Aborting", "13:SSK_Aborting"}));
 }
 
 TEST_F(StateMachineTest, RefusesOperationsOutOfState) {
@@ -121,11 +121,11 @@ TEST_F(StateMachineTest, EnteringExecutingIsToldBeforeTheFirstEventRuns) {
     simulator->GetScheduler()->AddImmediateEvent(&event);
     take();
     ASSERT_TRUE(runUntil([this] { return events.size() >= 3; }));
-    EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "6:SSK_Executing", "event", "7:SSK_Executing",
+    EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "6:SSK_Executing", "event", "7:SSK_Standby",
                              "4:SSK_Standby"}));
 }
 
-TEST_F(StateMachineTest, HoldRunsWhatWasPostedWhileLeavingExecuting) {
+TEST_F(StateMachineTest, WhatIsPostedOnLeavingExecutingRunsOnTheNextRun) {
     // Like a client that posts an immediate event until it hears that execution ends.
     FunctionEntryPoint served("served", [this] { events.add("served"); });
     FunctionEntryPoint poster(
@@ -135,8 +135,11 @@ TEST_F(StateMachineTest, HoldRunsWhatWasPostedWhileLeavingExecuting) {
     simulator->Run();
     take();
     simulator->Hold(true);
-    EXPECT_EQ(take(), (Lines{"7:SSK_Executing", "served", "4:SSK_Standby"}));
+    EXPECT_EQ(take(), (Lines{"7:SSK_Standby", "4:SSK_Standby"}));
     simulator->GetEventManager()->Unsubscribe(Events::SMP_LeaveExecutingId, &poster);
+    ASSERT_TRUE(runUntil([this] { return events.size() >= 3; }));
+    EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "6:SSK_Executing", "served", "7:SSK_Standby",
+                             "4:SSK_Standby"}));
 }
 
 TEST_F(StateMachineTest, HoldFromAnEventDoesNotWaitForItself) {

@@ -40,7 +40,8 @@ TEST_P(LuaScript, ChecksPass) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LuaScript,
-                         ::testing::Values("module", "objects", "values", "lifecycle"));
+                         ::testing::Values("module", "objects", "values", "lifecycle", "access",
+                                           "requires", "model_values", "operations"));
 
 // A chunk run after `m = require 'libcorva_lua'`, and the whole of what the shell writes.
 struct StreamCase {
@@ -53,6 +54,12 @@ struct StreamCase {
 const char* const _loadError =
     "\\d+\\.\\d{9}\tERROR\tCan't load library nonexist: libnonexist\\.so: cannot open shared "
     "object file: No such file or directory\n";
+
+// sol2's description of CreateSimulator's signature in its argument errors, as a regular
+// expression.
+const char* const _createSimulatorSignature =
+    "\\(bad argument into 'sol::basic_object<sol::basic_reference<false> "
+    ">\\(sol::basic_lua_table<sol::basic_reference<false> >, sol::this_state\\)'\\)";
 
 const std::vector<StreamCase> _streamCases = {
     {"only lib",
@@ -73,7 +80,19 @@ const std::vector<StreamCase> _streamCases = {
     {"lib not a string", "print(pcall(m.CreateSimulator, {lib = 5}))\n",
      "false\tstack index -1, expected string, received number\n", ""},
     {"not a table", "print(pcall(m.CreateSimulator, 'corvanite_kern'))\n",
-     "false\tstack index 1, expected table, received string: value is not a table [^\n]*\n", ""},
+     "false\tstack index 1, expected table, received string: value is not a table " +
+         std::string(_createSimulatorSignature) + "\n",
+     ""},
+    {"a userdata in place of the table",
+     "print(pcall(m.CreateSimulator, m.Uuid('01234567-89ab-cdef-0123-456789abcdef')))\n"
+     "local s = m.CreateSimulator{lib = 'corvanite_kern', libraries = {}, components = {}}\n"
+     "print(pcall(m.CreateSimulator, s))\n",
+     "false\tstack index 1, expected table, received sol\\.Smp::Uuid: value is not a table " +
+         std::string(_createSimulatorSignature) +
+         "\nfalse\tstack index 1, expected table, received sol\\.Smp::ISimulator\\*: value is "
+         "not a table " +
+         _createSimulatorSignature + "\n",
+     ""},
     {"library not loadable", "print(m.CreateSimulator{lib = 'nonexist'})\n",
      std::string(_loadError) + "nil\n",
      "Can't create simulator: Can't load library nonexist: libnonexist\\.so: cannot open shared "

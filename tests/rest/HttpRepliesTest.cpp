@@ -20,6 +20,12 @@ HttpReq get(const std::string& path) {
     return request;
 }
 
+HttpResp answered(const HttpRouter& router, HttpReq request) {
+    HttpResp reply;
+    HttpReplies::answer(router, request, reply);
+    return reply;
+}
+
 TEST(HttpRepliesTest, ServerRepliesArePlainTextWithoutExtraHeaders) {
     struct Case {
         HttpResp reply;
@@ -50,22 +56,18 @@ TEST(HttpRepliesTest, AnswerRunsTheRouteOrSaysNotFound) {
     router.GET("/boom", [](const HttpReq*, HttpResp*) { throw std::runtime_error("boom"); });
     router.GET("/int", [](const HttpReq*, HttpResp*) { throw 42; });
 
-    HttpReq found = get("/x");
-    const HttpResp ok = HttpReplies::answer(router, found);
+    const HttpResp ok = answered(router, get("/x"));
     EXPECT_EQ(ok.status(), 200);
     EXPECT_EQ(ok.body(), "{}");
     EXPECT_EQ(ok.headers().size(), 1u);
 
-    HttpReq missing = get("/y");
-    const HttpResp notFound = HttpReplies::answer(router, missing);
+    const HttpResp notFound = answered(router, get("/y"));
     EXPECT_EQ(notFound.status(), 404);
     EXPECT_EQ(notFound.body(), "404 Not Found");
     EXPECT_TRUE(notFound.headers().empty());
 
-    HttpReq boom = get("/boom");
-    EXPECT_EQ(HttpReplies::answer(router, boom).body(), "500 Internal Server Error : boom");
-    HttpReq other = get("/int");
-    EXPECT_EQ(HttpReplies::answer(router, other).status(), 500);
+    EXPECT_EQ(answered(router, get("/boom")).body(), "500 Internal Server Error : boom");
+    EXPECT_EQ(answered(router, get("/int")).status(), 500);
 }
 
 TEST(HttpRepliesTest, MessageCarriesTheReplyAsGiven) {
@@ -93,10 +95,27 @@ TEST(HttpRepliesTest, StatusOutOfRangeBecomesAnInternalError) {
     HttpResp bad;
     bad.set_status(1000);
     EXPECT_THROW(HttpReplies::toMessage(bad, 11, true), std::runtime_error);
-    HttpReq request = get("/bad");
-    const HttpReplies::Message message = HttpReplies::message(router, request, 11, false);
+    const HttpReplies::Message message =
+        HttpReplies::message(answered(router, get("/bad")), 11, false, false);
     EXPECT_EQ(message.result_int(), 500u);
     EXPECT_FALSE(message.keep_alive());
+}
+
+TEST(HttpRepliesTest, FillThatThrowsBecomesAnInternalError) {
+    HttpResp reply;
+    reply.add_header("X-Kept", "no");
+    HttpReplies::fill([](HttpResp&) { throw std::runtime_error("late failure"); }, reply);
+    EXPECT_EQ(reply.status(), 500);
+    EXPECT_EQ(reply.body(), "500 Internal Server Error : late failure");
+    EXPECT_TRUE(reply.headers().empty());
+}
+
+TEST(HttpRepliesTest, ReplyToHeadKeepsItsLengthWithoutABody) {
+    HttpResp reply;
+    reply.String("four");
+    const HttpReplies::Message message = HttpReplies::message(reply, 11, true, true);
+    EXPECT_EQ(message[http::field::content_length], "4");
+    EXPECT_EQ(message.body(), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <chrono>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +83,24 @@ TEST(HttpRespTest, HeadersKeepTheirOrderAndRepeats) {
         {"X-Twice", "1"},
         {"X-Twice", "2"}};
     EXPECT_EQ(reply.headers(), expected);
+}
+
+// Outside a server (a router called directly) the completion fills the response at once,
+// the first call only; a response is deferred once.
+TEST(HttpRespTest, DeferredOutsideAServerIsFilledByTheFirstCompletion) {
+    HttpResp reply;
+    reply.add_header("X-Before", "1");
+    bool timedOut = false;
+    const HttpCompletion complete =
+        reply.defer(std::chrono::seconds(5), [&](HttpResp&) { timedOut = true; });
+    EXPECT_TRUE(reply.deferred());
+    EXPECT_THROW(reply.defer(std::chrono::seconds(5), nullptr), std::logic_error);
+    const HttpCompletion copy = complete;
+    copy([](HttpResp& r) { r.String("first"); });
+    complete([](HttpResp& r) { r.String("second"); });
+    EXPECT_EQ(reply.body(), "first");
+    EXPECT_EQ(reply.headers().size(), 1u);
+    EXPECT_FALSE(timedOut);
 }
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -483,6 +485,168 @@ TEST(HttpServerStopTest, DestroyingTheServerClosesIdleConnections) {
         clients[1]->send("GET /half");  // a request that never ends
     }
     for (auto& client : clients) EXPECT_TRUE(client->closedByServer());
+}
+
+// The completion of a reply that a handler deferred, handed to the test's thread.
+class HeldCompletion {
+  public:
+    void hold(HttpCompletion completion) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        completion_.emplace(std::move(completion));
+        changed_.notify_all();
+    }
+    HttpCompletion wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return completion_.has_value(); });
+        return *completion_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<HttpCompletion> completion_;
+};
+
+constexpr auto longDeadline = std::chrono::seconds(30);
+
+// Routes that defer: "/held" hands its completion to the test, "/soon" to a thread that
+// completes it at once, "/self" completes itself before it returns, "/late" lets its deadline
+// fire, "/fast" answers at once.
+class HttpDeferTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server_->GET("/held", [this](const HttpReq*, HttpResp* response) {
+            response->add_header("X-Before", "kept");
+            held_.hold(response->defer(longDeadline, timedOut()));
+        });
+        server_->GET("/soon", [this](const HttpReq*, HttpResp* response) {
+            const HttpCompletion complete = response->defer(longDeadline, timedOut());
+            std::lock_guard<std::mutex> lock(threadsMutex_);
+            threads_.emplace_back([this, complete] {
+                const auto completer = std::this_thread::get_id();
+                complete([this, completer](HttpResp& r) {
+                    r.String(std::this_thread::get_id() == completer ? "on the completer"
+                                                                     : "elsewhere");
+                    ++fills_;
+                });
+            });
+        });
+        server_->GET("/self", [this](const HttpReq*, HttpResp* response) {
+            response->defer(longDeadline,
+                            timedOut())([](HttpResp& r) { r.String("completed early"); });
+        });
+        server_->GET("/late", [this](const HttpReq*, HttpResp* response) {
+            held_.hold(response->defer(std::chrono::milliseconds(20), [](HttpResp& r) {
+                r.set_status(504);
+                r.String("too late");
+            }));
+        });
+        server_->GET("/fast", [](const HttpReq*, HttpResp* response) { response->String("fast"); });
+        server_->start(AF_INET, "127.0.0.1", 0);
+    }
+    void TearDown() override {
+        std::lock_guard<std::mutex> lock(threadsMutex_);
+        for (auto& thread : threads_) thread.join();
+    }
+
+    HttpFill timedOut() {
+        return [](HttpResp& r) { r.String("timed out"); };
+    }
+    HttpFill counted(const std::string& body) {
+        return [this, body](HttpResp& r) {
+            r.String(body);
+            ++fills_;
+        };
+    }
+
+    std::unique_ptr<HttpServer> server_ = std::make_unique<HttpServer>();
+    HeldCompletion held_;
+    std::atomic<int> fills_{0};
+    std::mutex threadsMutex_;
+    std::vector<std::thread> threads_;
+};
+
+TEST_F(HttpDeferTest, CompletedFromAnotherThreadTheFillRunsOnTheConnectionsThread) {
+    Client client(server_->port());
+    const Response reply = client.request("GET", "/soon");
+    EXPECT_EQ(reply.result_int(), 200u);
+    EXPECT_EQ(reply.body(), "elsewhere");
+    EXPECT_EQ(fills_.load(), 1);
+}
+
+TEST_F(HttpDeferTest, WhatTheHandlerSetIsKeptAndTheFirstCompletionWins) {
+    Client client(server_->port());
+    client.send(Client::requestText("GET", "/held", ""));
+    const HttpCompletion complete = held_.wait();
+    std::thread([complete, fill = counted("first")] { complete(fill); }).join();
+    const Response reply = client.receive();
+    EXPECT_EQ(reply.body(), "first");
+    EXPECT_EQ(headerOf(reply, "X-Before"), "kept");
+    complete(counted("second"));
+    EXPECT_EQ(client.request("GET", "/fast").body(), "fast");
+    EXPECT_EQ(fills_.load(), 1);
+}
+
+TEST_F(HttpDeferTest, CompletionBeforeTheHandlerReturns) {
+    Client client(server_->port());
+    EXPECT_EQ(client.request("GET", "/self").body(), "completed early");
+    EXPECT_EQ(client.request("GET", "/fast").body(), "fast");
+}
+
+TEST_F(HttpDeferTest, DeadlineFillsTheReplyAndALaterCompletionDoesNothing) {
+    Client client(server_->port());
+    const Response reply = client.request("GET", "/late");
+    EXPECT_EQ(reply.result_int(), 504u);
+    EXPECT_EQ(reply.body(), "too late");
+    held_.wait()(counted("after the deadline"));
+    EXPECT_EQ(client.request("GET", "/fast").body(), "fast");
+    EXPECT_EQ(fills_.load(), 0);
+}
+
+TEST_F(HttpDeferTest, PipelinedRepliesWaitForTheDeferredOne) {
+    Client client(server_->port());
+    client.send(Client::requestText("GET", "/held", "") + Client::requestText("GET", "/fast", "") +
+                Client::requestText("GET", "/self", ""));
+    held_.wait()(counted("held"));
+    EXPECT_EQ(client.receive().body(), "held");
+    EXPECT_EQ(client.receive().body(), "fast");
+    EXPECT_EQ(client.receive().body(), "completed early");
+}
+
+TEST_F(HttpDeferTest, FillThatThrowsGets500AndTheConnectionGoesOn) {
+    Client client(server_->port());
+    client.send(Client::requestText("GET", "/held", ""));
+    held_.wait()([](HttpResp&) { throw std::runtime_error("no value"); });
+    EXPECT_EQ(client.receive().body(), "500 Internal Server Error : no value");
+    EXPECT_EQ(client.request("GET", "/fast").body(), "fast");
+}
+
+TEST_F(HttpDeferTest, CompletionAfterTheClientLeftLeavesTheServerServing) {
+    {
+        Client client(server_->port());
+        client.send(Client::requestText("GET", "/held", ""));
+        held_.wait();
+    }
+    held_.wait()(counted("nobody reads this"));
+    Client other(server_->port());
+    EXPECT_EQ(other.request("GET", "/fast").body(), "fast");
+}
+
+// stop() does not wait for deferred replies: their connections close, and completions that
+// come later, even after the server is gone, do nothing.
+TEST_F(HttpDeferTest, CompletionAfterStopOrDestructionDoesNothing) {
+    Client client(server_->port());
+    client.send(Client::requestText("GET", "/held", ""));
+    const HttpCompletion complete = held_.wait();
+    server_->stop();
+    EXPECT_TRUE(client.closedByServer());
+    complete(counted("after stop"));
+    server_->start(AF_INET, "127.0.0.1", 0);
+    Client again(server_->port());
+    EXPECT_EQ(again.request("GET", "/fast").body(), "fast");
+    server_.reset();
+    complete(counted("after destruction"));
+    EXPECT_EQ(fills_.load(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,15 @@ namespace corvanite {
 namespace rest {
 namespace {
 
+// The text of one value written by `write`.
+template <typename Write>
+std::string written(Write write) {
+    std::string text;
+    JsonWriter out(text);
+    write(out);
+    return text;
+}
+
 TEST(JsonWriterTest, WritesIntegralNumbersWithoutFractionOrExponent) {
     const struct {
         double number;
@@ -22,23 +31,73 @@ TEST(JsonWriterTest, WritesIntegralNumbersWithoutFractionOrExponent) {
         {1.5, "1.5"},
     };
     for (const auto& c : cases) {
-        JsonDocument json;
-        EXPECT_EQ(JsonWriter::write(json.number(c.number)), c.text);
+        EXPECT_EQ(written([&](JsonWriter& out) { out.number(c.number); }), c.text);
     }
 }
 
-TEST(JsonDocumentTest, AppendsMembersInOrderAndKeepsDuplicates) {
-    JsonDocument json;
-    JsonDocument::Value document = json.object();
-    json.append(document, "name", json.text("first"));
-    json.append(document, "a", json.flag(true));
-    json.append(document, "name", json.text(std::string("sec\"ond")));
-    JsonDocument::Value list = json.array();
-    json.push(list, json.text(nullptr));
-    json.push(list, json.number(3));
-    json.append(document, "list", std::move(list));
-    EXPECT_EQ(JsonWriter::write(document),
-              R"({"name":"first","a":true,"name":"sec\"ond","list":["",3]})");
+TEST(JsonWriterTest, WritesMembersInOrderAndKeepsDuplicates) {
+    const std::string text = written([](JsonWriter& out) {
+        out.startObject();
+        out.key("name");
+        out.text("first");
+        out.key("a");
+        out.flag(true);
+        out.key("name");
+        out.text(std::string("sec\"ond"));
+        out.key("list");
+        out.startArray();
+        out.text(nullptr);
+        out.number(3);
+        out.null();
+        out.endArray();
+        out.endObject();
+    });
+    EXPECT_EQ(text, R"({"name":"first","a":true,"name":"sec\"ond","list":["",3,null]})");
+}
+
+// Each byte that belongs to no well-formed sequence is written as U+FFFD, in texts and keys;
+// well-formed sequences, escapes and NUL bytes are kept.
+TEST(JsonWriterTest, WritesValidUtf8Only) {
+    const std::string bad = "\xef\xbf\xbd";
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf", "\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf"},
+        {std::string("a\0b", 3), "a\\u0000b"},
+        {"\x80", bad},  // a lone continuation byte
+        {"a\xbf"
+         "b",
+         "a" + bad + "b"},  // between two characters
+        {"\xc3", bad},      // a lead byte at the end
+        {"\xc3"
+         "a",
+         bad + "a"},                                  // a lead byte without continuation
+        {"\xe2\x82", bad + bad},                      // a sequence cut short: per byte
+        {"\xc0\xaf", bad + bad},                      // overlong "/"
+        {"\xc1\xbf", bad + bad},                      // overlong
+        {"\xe0\x80\xaf", bad + bad + bad},            // overlong, three bytes
+        {"\xf0\x8f\xbf\xbf", bad + bad + bad + bad},  // overlong, four bytes
+        {"\xed\xa0\x80", bad + bad + bad},            // a surrogate
+        {"\xf4\x90\x80\x80", bad + bad + bad + bad},  // above U+10FFFF
+        {"\xf5\xfe\xff", bad + bad + bad},            // bytes never in UTF-8
+        {"\"\xff\"\n", "\\\"" + bad + "\\\"\\n"},     // with escapes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(written([&](JsonWriter& out) { out.text(c.text); }), "\"" + c.written + "\"")
+            << c.text;
+        const std::string key = written([&](JsonWriter& out) {
+            out.startObject();
+            out.key(c.text.c_str());
+            out.null();
+            out.endObject();
+        });
+        if (c.text.find('\0') == std::string::npos) {
+            EXPECT_EQ(key, "{\"" + c.written + "\":null}") << c.text;
+        }
+    }
 }
 
 TEST(JsonDocumentTest, ParsesDeepNestingWithoutRecursion) {

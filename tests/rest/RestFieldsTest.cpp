@@ -155,12 +155,13 @@ TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
 }
 
 // An update posted while the scheduler runs no event is given up after a bounded time; the
-// request gets 504 and the late event later finds nothing to do.
-TEST(RestFieldsTest, AReadThatTheSchedulerDoesNotServeTimesOut) {
+// request gets 504 and the late event later finds nothing to do. (Documents read the fields
+// within the caller's access to the simulator; writes still wait for their update.)
+TEST(RestFieldsTest, AWriteThatTheSchedulerDoesNotServeTimesOut) {
     RestSimulation simulation;
     // The service believes the simulation executes, but the scheduler does not run events.
     RestSimulation::entryPoint(simulation.service, "onsimexecuting")->Execute();
-    const Reply reply = simulation.get("/Models/m1/fields/int32");
+    const Reply reply = simulation.post("/Models/m1/fields/int32", R"({"value":"2a000000"})");
     EXPECT_EQ(reply.status, 504);
     EXPECT_EQ(reply.contentType, "text/plain");
     EXPECT_EQ(reply.body, "The simulation did not serve the field in time.");

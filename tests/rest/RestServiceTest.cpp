@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "JsonWriter.h"
+#include "DocumentWriter.h"
 #include "RestService.h"
 #include "RestSimulation.h"
 #include "Smp/IService.h"
@@ -143,8 +143,12 @@ TEST_F(RestServiceTest, ScheduleDocument) {
     for (const auto& c : cases) {
         record.startOnEventId = c.start;
         record.stopEventId = c.stop;
-        JsonDocument json;
-        EXPECT_EQ(JsonWriter::write(RestService::parseSchedule(&record, json)), c.text);
+        HttpResp response;
+        DocumentWriter(simulator).sendScheduleQueue(
+            &response, [&](const DocumentWriter::ScheduleVisitor& visit) { visit(&record); });
+        const std::string body = response.body();
+        EXPECT_EQ(body.substr(0, body.find(",\"timestamp\":")),
+                  std::string("{\"queue\":[") + c.text + "]");
     }
 }
 

@@ -40,46 +40,55 @@ namespace {
     _exit(127);
 }
 
-// Writes the input and reads both outputs until they close; the input is closed once written.
-// A terminal is not closed: once the input is typed, its end-of-file character is typed each
-// time the shell falls quiet (one typed ahead may be lost while readline changes modes).
-void exchange(int in, int out, int err, const std::string& input, bool terminal,
+// Types each turn's text once its awaited text has appeared in the output, and reads both
+// outputs until they close. Through pipes the input is closed once written. A terminal is not
+// closed: once every turn is typed, its end-of-file character is typed each time the shell falls
+// quiet (one typed ahead may be lost while readline changes modes).
+void exchange(int in, int out, int err, const std::vector<Turn>& turns, bool terminal,
               ShellResult& result) {
     const char endOfFile = '\x04';
     int quiet = 0;
-    size_t written = 0;
+    std::size_t turn = 0;       // the next turn to take
+    std::size_t awaitFrom = 0;  // where its awaited text is looked for
+    std::string pending;        // typed, not yet written
     bool outOpen = true;
     bool errOpen = true;
     while (outOpen || errOpen) {
-        pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
-        const bool writing = in >= 0 && written < input.size();
-        if (in >= 0 && !writing && !terminal) {
+        if (pending.empty() && turn < turns.size()) {
+            const std::size_t found = result.out.find(turns[turn].awaited, awaitFrom);
+            if (found != std::string::npos) {
+                awaitFrom = found + turns[turn].awaited.size();
+                pending = turns[turn++].typed;
+            }
+        }
+        const bool typedAll = turn == turns.size() && pending.empty();
+        if (in >= 0 && typedAll && !terminal) {
             close(in);
             in = -1;
         }
-        fds[0].fd = outOpen ? out : -1;
-        fds[1].fd = errOpen ? err : -1;
-        fds[2].fd = writing ? in : -1;
+        pollfd fds[3] = {{outOpen ? out : -1, POLLIN, 0},
+                         {errOpen ? err : -1, POLLIN, 0},
+                         {pending.empty() ? -1 : in, POLLOUT, 0}};
         const int ready = poll(fds, 3, terminal ? 200 : 20000);
         if (ready < 0 || (ready == 0 && (!terminal || ++quiet > 100))) {
             fail("waiting for the shell");
         }
         if (ready == 0) {
-            if (write(in, &endOfFile, 1) != 1) {
+            if (typedAll && write(in, &endOfFile, 1) != 1) {
                 fail("typing end of file");
             }
             continue;
         }
         if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
-            ssize_t n = write(in, input.data() + written, input.size() - written);
-            written = n > 0 ? written + static_cast<size_t>(n) : input.size();
+            const ssize_t n = write(in, pending.data(), pending.size());
+            pending.erase(0, n > 0 ? static_cast<std::size_t>(n) : pending.size());
         }
         char buffer[4096];
         for (int i = 0; i < 2; ++i) {
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
                 ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
                 if (n > 0) {
-                    (i == 0 ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+                    (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
                 } else {
                     (i == 0 ? outOpen : errOpen) = false;
                 }
@@ -120,7 +129,7 @@ ShellResult ShellRun::run() const {
     close(out[1]);
     close(err[1]);
     ShellResult result;
-    exchange(in[1], out[0], err[0], input, false, result);
+    exchange(in[1], out[0], err[0], {{"", input}}, false, result);
     close(out[0]);
     close(err[0]);
     result.status = waitFor(pid);
@@ -144,7 +153,9 @@ ShellResult ShellRun::runOnTerminal() const {
     close(err[1]);
     ShellResult result;
     // The terminal echoes what is typed; a read error (EIO) marks its end.
-    exchange(terminal, terminal, err[0], input, true, result);
+    std::vector<Turn> typed = {{"", input}};
+    typed.insert(typed.end(), turns.begin(), turns.end());
+    exchange(terminal, terminal, err[0], typed, true, result);
     close(terminal);
     close(err[0]);
     result.status = waitFor(pid);

@@ -14,18 +14,26 @@ struct ShellResult {
     std::string err;
 };
 
+// On a terminal: once `awaited` has appeared in the output (after what the turn before awaited),
+// `typed` is typed.
+struct Turn {
+    std::string awaited;
+    std::string typed;
+};
+
 struct ShellRun {
     std::vector<std::string> arguments;
     // Variables set (or, with an empty optional text, kept as is) on top of the test's
     // environment: HOME and LUA_CPATH are always given.
     std::map<std::string, std::string> environment;
     std::string input;             // written to the shell's standard input, then closed
+    std::vector<Turn> turns;       // on a terminal, typed after the input
     std::string workingDirectory;  // empty: the test's own
 
     // Through pipes: standard input is not a terminal.
     ShellResult run() const;
     // Standard input and output on a pseudo-terminal (standard error stays a pipe); the input is
-    // typed, then the terminal's end-of-file character.
+    // typed, then the turns are taken, then the terminal's end-of-file character is typed.
     ShellResult runOnTerminal() const;
 };
 

@@ -2,18 +2,23 @@
 
 #include <filesystem>
 #include <lua.hpp>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ShellRun.h"
 
 using corvanite::test::ShellResult;
 using corvanite::test::ShellRun;
+using corvanite::test::Turn;
 
 namespace {
 
 const std::string _reported = "[sol3] An error occurred and has been passed to an error handler: ";
 const std::string _execution = "Lua execution error: ";
+const std::string _primaryPrompt = ">  ";
+const char* const _ctrlC = "\x03";
 
 class ShellTest : public ::testing::Test {
   protected:
@@ -185,6 +190,118 @@ TEST_F(ShellTest, ThePromptOnATerminal) {
     EXPECT_NE(result.out.find("21"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("inside"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(">> "), std::string::npos) << result.out;
+}
+
+TEST_F(ShellTest, CtrlCInterruptsTheScriptThatRuns) {
+    ShellRun run = shell({script("spin.lua", "print('spin' .. 'ning')\nwhile true do end\n"),
+                          script("after.lua", "print('after')\n")});
+    run.turns = {{"spinning", _ctrlC}};
+    ShellResult result = run.runOnTerminal();
+    expectErrorLines(result, "sol: runtime error: interrupted!\nstack traceback:");
+    EXPECT_EQ(result.out.find("after"), std::string::npos) << result.out;
+}
+
+TEST_F(ShellTest, CtrlCInterruptsTheChunkThatRunsAndThePromptGoesOn) {
+    ShellRun run = shell({});
+    run.turns = {{_primaryPrompt, "print('spin' .. 'ning') while true do end\n"},
+                 {"spinning", _ctrlC},
+                 {_primaryPrompt, "print(6 * 7)\n"}};
+    ShellResult result = run.runOnTerminal();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("corvanite: interrupted!\nstack traceback:"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("42"), std::string::npos) << result.out;
+}
+
+TEST_F(ShellTest, CtrlCWhileTypingDropsTheChunkForAFreshPrompt) {
+    struct TypingCase {
+        const char* name;
+        std::vector<Turn> typing;  // ends waiting for Ctrl-C
+    };
+    const std::vector<TypingCase> cases = {
+        {"one line", {{_primaryPrompt, "print('dro' .. 'pped')"}, {"'pped')", _ctrlC}}},
+        {"continued",
+         {{_primaryPrompt, "if true then\n"},
+          {">> ", "print('dro' .. 'pped')"},
+          {"'pped')", _ctrlC}}},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellRun run = shell({});
+        run.turns = c.typing;
+        run.turns.push_back({_primaryPrompt, "print('ke' .. 'pt')\n"});
+        ShellResult result = run.runOnTerminal();
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_NE(result.out.find("kept"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("dropped"), std::string::npos) << result.out;
+        EXPECT_EQ(corvanite::test::readFile(dir + "/.lua_history").find("pped"), std::string::npos);
+    }
+}
+
+TEST_F(ShellTest, OverlappingRunsKeepEachOthersHistory) {
+    const std::string started = dir + "/second-started";
+    const std::string ended = dir + "/first-ended";
+    const auto waitFor = [](const std::string& path) {
+        return "os.execute('while [ ! -e " + path + " ]; do sleep 0.02; done')\n";
+    };
+    ShellResult second;
+    std::thread secondRun([&] {
+        second =
+            shell({}, "beta = 2\nos.execute('touch " + started + "')\n" + waitFor(ended)).run();
+    });
+    const ShellResult first = shell({}, "alpha = 1\n" + waitFor(started)).run();
+    corvanite::test::writeFile(ended, "");
+    secondRun.join();
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 0) << second.err;
+    const std::string history = corvanite::test::readFile(dir + "/.lua_history");
+    EXPECT_NE(history.find("alpha = 1"), std::string::npos) << history;
+    EXPECT_NE(history.find("beta = 2"), std::string::npos) << history;
+}
+
+// The history file's entries as they are read back: a timestamp line starts each.
+std::vector<std::string> historyEntries(const std::string& text) {
+    std::vector<std::string> entries;
+    bool firstLine = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 1 && line[0] == '#' &&
+            std::isdigit(static_cast<unsigned char>(line[1]))) {
+            entries.emplace_back();
+            firstLine = true;
+        } else if (!entries.empty()) {
+            entries.back() += (firstLine ? "" : "\n") + line;
+            firstLine = false;
+        }
+    }
+    return entries;
+}
+
+TEST_F(ShellTest, TheHistoryFileKeepsItsLatestThousandEntries) {
+    std::string older;
+    for (int i = 1; i <= 1200; ++i) {
+        older += "old" + std::to_string(i) + "\n";
+    }
+    corvanite::test::writeFile(dir + "/.lua_history", older);
+    ASSERT_EQ(shell({}, "if true then\nlatest = 1\nend\n").run().status, 0);
+    const std::vector<std::string> entries =
+        historyEntries(corvanite::test::readFile(dir + "/.lua_history"));
+    ASSERT_EQ(entries.size(), 1000u);
+    EXPECT_EQ(entries.front(), "old202");
+    EXPECT_EQ(entries.back(), "if true then\nlatest = 1\nend");
+}
+
+TEST_F(ShellTest, AChunkOfSeveralLinesComesBackAsOneEntry) {
+    ASSERT_EQ(shell({}, "function twice(a)\n  return 2 * a\nend\nx = 1\n").run().status, 0);
+    ShellRun recall = shell({});
+    const char* const up = "\x1b[A";
+    recall.turns = {{_primaryPrompt, std::string(up) + up + "\r"},
+                    {_primaryPrompt, "print(twice(21))\n"}};
+    ShellResult result = recall.runOnTerminal();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("42"), std::string::npos) << result.out;
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+namespace corvanite {
+namespace kern {
+
+// Outside works waiting for the scheduler's thread, in the order they came, each with its
+// ticket. A work is taken out of the queue before it runs, so that it runs at most once.
+class OutsideWorkQueue {
+  public:
+    using Work = std::function<void()>;
+    using Failure = std::function<void(const char* what)>;
+
+    // Queues the work; its ticket, > 0.
+    std::uint64_t push(Work work);
+    // True when the work was still queued and is now taken out.
+    bool withdraw(std::uint64_t ticket);
+    // Runs the queued works one by one, those queued meanwhile included, on the calling thread;
+    // a throw goes to `failed` and the next work runs.
+    void runAll(const Failure& failed);
+    // Drops every queued work unrun.
+    void clear();
+
+  private:
+    bool takeFirst(Work& work);
+
+    std::mutex mutex;  // guards everything below
+    std::deque<std::pair<std::uint64_t, Work>> works;
+    std::uint64_t nextTicket = 1;
+};
+
+}  // namespace kern
+}  // namespace corvanite

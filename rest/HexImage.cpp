@@ -1,0 +1,30 @@
+#include "HexImage.h"
+
+namespace corvanite {
+namespace rest {
+
+namespace {
+
+constexpr char digits[] = "0123456789abcdef";
+
+}  // namespace
+
+void HexImage::Store(const void* address, Smp::UInt64 size) {
+    const auto* bytes = static_cast<const unsigned char*>(address);
+    text_.reserve(text_.size() + 2 * size);
+    for (Smp::UInt64 i = 0; i < size; ++i) {
+        text_ += digits[bytes[i] >> 4];
+        text_ += digits[bytes[i] & 0x0f];
+    }
+}
+
+Smp::String8 HexImage::GetStateVectorFileName() const {
+    return nullptr;
+}
+
+Smp::String8 HexImage::GetStateVectorFilePath() const {
+    return nullptr;
+}
+
+}  // namespace rest
+}  // namespace corvanite

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KernelFixture.h"
+#include "Recorder.h"
+#include "corvanite/kern/IInterruptible.h"
+#include "corvanite/kern/IOutsideAccess.h"
+#include "tarnkit/Model.h"
+
+namespace kerntest {
+namespace {
+
+using State = Smp::SimulatorStateKind;
+using Events = Smp::Services::IEventManager;
+using corvanite::kern::IOutsideAccess;
+
+// An entry point that keeps the scheduler's thread until opened (at most 20 s, so that a
+// failing test cannot hang the scheduler).
+class Gate : public tarnkit::EntryPoint {
+  public:
+    Gate() : EntryPoint("gate", "", nullptr) {}
+    void Execute() const override {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        thread = std::this_thread::get_id();
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(20), [this] { return opened; });
+    }
+    std::thread::id awaitEntered() const {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [this] { return entered; });
+        return thread;
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+
+  private:
+    mutable std::mutex mutex;  // guards everything below
+    mutable std::condition_variable changed;
+    mutable bool entered = false;
+    mutable std::thread::id thread;
+    bool opened = false;
+};
+
+class OutsideAccessTest : public KernelFixture {
+  protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        simulator->Connect();
+        access = dynamic_cast<IOutsideAccess*>(simulator.get());
+        ASSERT_NE(access, nullptr);
+    }
+    // Runs with the scheduler's thread kept in the gate; gives that thread.
+    std::thread::id runInGate() {
+        simulator->GetScheduler()->AddImmediateEvent(&gate);
+        simulator->Run();
+        return gate.awaitEntered();
+    }
+    void TearDown() override {
+        gate.open();
+        simulator.reset();
+    }
+
+    IOutsideAccess* access = nullptr;
+    Gate gate;
+    // Counts its executions, and those that saw another state than Executing.
+    std::atomic<int> runs{0};
+    std::atomic<int> outOfExecuting{0};
+    FunctionEntryPoint counted{"counted", [this] {
+                                   ++runs;
+                                   if (simulator->GetState() != State::SSK_Executing) {
+                                       ++outOfExecuting;
+                                   }
+                               }};
+};
+
+TEST_F(OutsideAccessTest, OutsideExecutionWorkRunsAtOnceOnTheCaller) {
+    std::thread::id ranOn;
+    EXPECT_EQ(access->Submit([&ranOn] { ranOn = std::this_thread::get_id(); }), 0u);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_THROW(access->Submit([] { throw std::runtime_error("no"); }), std::runtime_error);
+    bool accessed = false;
+    access->Access([&accessed] { accessed = true; });
+    EXPECT_TRUE(accessed);
+}
+
+TEST_F(OutsideAccessTest, WorkWhileExecutingRunsOnceOnTheSchedulerThreadBetweenEvents) {
+    const std::thread::id schedulerThread = runInGate();
+    std::atomic<int> runs{0};
+    std::thread::id ranOn;
+    const std::uint64_t ticket = access->Submit([&] {
+        ranOn = std::this_thread::get_id();
+        ++runs;
+    });
+    EXPECT_GT(ticket, 0u);
+    EXPECT_EQ(runs.load(), 0);  // the event in progress is not interrupted
+    gate.open();
+    ASSERT_TRUE(waitFor([&runs] { return runs.load() == 1; }));
+    simulator->Hold(true);
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(ranOn, schedulerThread);
+    EXPECT_FALSE(access->Withdraw(ticket));
+}
+
+TEST_F(OutsideAccessTest, WithdrawnWorkNeverRuns) {
+    runInGate();
+    std::atomic<int> runs{0};
+    const std::uint64_t first = access->Submit([&runs] { ++runs; });
+    const std::uint64_t second = access->Submit([&runs] { runs += 10; });
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(access->Withdraw(first));
+    EXPECT_FALSE(access->Withdraw(first));
+    EXPECT_FALSE(access->Withdraw(first + second + 100));  // unknown
+    gate.open();
+    ASSERT_TRUE(waitFor([&runs] { return runs.load() != 0; }));
+    simulator->Hold(true);
+    EXPECT_EQ(runs.load(), 10);
+}
+
+TEST_F(OutsideAccessTest, AccessWhileExecutingWaitsAndPassesTheException) {
+    const std::thread::id schedulerThread = runInGate();
+    std::thread::id ranOn;
+    std::thread opener([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        gate.open();
+    });
+    access->Access([&ranOn] { ranOn = std::this_thread::get_id(); });
+    EXPECT_EQ(ranOn, schedulerThread);
+    try {
+        access->Access([] { throw std::runtime_error("failed on the scheduler"); });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "failed on the scheduler");
+    }
+    opener.join();
+    simulator->Hold(true);
+}
+
+TEST_F(OutsideAccessTest, WorkFromTheSchedulerThreadRunsNow) {
+    std::atomic<bool> ranInside{false};
+    FunctionEntryPoint event("event", [this, &ranInside] {
+        bool ran = false;
+        const std::uint64_t ticket = access->Submit([&ran] { ran = true; });
+        access->Access([&ran] { ran = ran && true; });
+        ranInside = ticket == 0 && ran;
+    });
+    simulator->GetScheduler()->AddImmediateEvent(&event);
+    ASSERT_TRUE(runUntil([&ranInside] { return ranInside.load(); }));
+}
+
+TEST_F(OutsideAccessTest, FailingQueuedWorkIsLogged) {
+    runInGate();
+    access->Submit([] { throw std::runtime_error("bad work"); });
+    gate.open();
+    simulator->Hold(true);
+    bool logged = false;
+    for (const auto& record : logRecords()) {
+        logged = logged || record.message == "Outside work failed: bad work";
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(OutsideAccessTest, QueuedWorkRunsBeforeHoldReachesStandby) {
+    runInGate();
+    std::vector<State> seen;
+    std::uint64_t nested = 1;
+    std::thread::id ranOn;
+    access->Submit([&] {
+        seen.push_back(simulator->GetState());
+        ranOn = std::this_thread::get_id();
+        // Under the access lock, more outside work runs at once.
+        nested = access->Submit([&] { seen.push_back(simulator->GetState()); });
+    });
+    std::thread holder([this] { simulator->Hold(true); });
+    // The hold waits for the event in progress; the work is not lost meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(simulator->GetState(), State::SSK_Executing);
+    gate.open();
+    holder.join();
+    EXPECT_EQ(simulator->GetState(), State::SSK_Standby);
+    EXPECT_EQ(seen, (std::vector<State>{State::SSK_Executing, State::SSK_Executing}));
+    EXPECT_EQ(nested, 0u);
+    EXPECT_NE(ranOn, std::thread::id());
+}
+
+TEST_F(OutsideAccessTest, HoldFromAnEntryPointTakesEffectWhenItReturns) {
+    // The entry point posts immediate events, then holds: they all run, once each, all while
+    // the state reads Executing, and nothing runs after the state reads Standby.
+    constexpr int posted = 200;
+    FunctionEntryPoint holder("holder", [&] {
+        for (int i = 0; i < posted; ++i) {
+            simulator->GetScheduler()->AddImmediateEvent(&counted);
+        }
+        simulator->Hold(true);
+        if (simulator->GetState() != State::SSK_Executing) {
+            ++outOfExecuting;
+        }
+    });
+    simulator->GetScheduler()->AddImmediateEvent(&holder);
+    simulator->Run();
+    ASSERT_TRUE(waitFor([this] { return simulator->GetState() == State::SSK_Standby; }));
+    const int atStandby = runs.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(atStandby, posted);
+    EXPECT_EQ(runs.load(), posted);
+    EXPECT_EQ(outOfExecuting.load(), 0);
+}
+
+TEST_F(OutsideAccessTest, NothingRunsAfterHoldReturns) {
+    // A cycle and a stream of immediate events from another thread; Hold stops them all.
+    simulator->GetScheduler()->AddSimulationTimeEvent(&counted, 0, 10000, -1);
+    std::atomic<bool> posting{true};
+    std::thread poster([&] {
+        while (posting) {
+            simulator->GetScheduler()->AddImmediateEvent(&counted);
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        simulator->Run();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        simulator->Hold(true);
+        ASSERT_EQ(simulator->GetState(), State::SSK_Standby);
+        const int atStandby = runs.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(runs.load(), atStandby) << "round " << round;
+    }
+    posting = false;
+    poster.join();
+    EXPECT_EQ(outOfExecuting.load(), 0);
+}
+
+TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
+    struct Case {
+        const char* operation;
+        Smp::Services::EventId enter;
+        Smp::Services::EventId leave;
+        void (Smp::ISimulator::*call)(Smp::String8);
+    };
+    const std::string file = ::testing::TempDir() + "kern_access_lock.bin";
+    simulator->Store(file.c_str());
+    const std::vector<Case> cases = {
+        {"store", Events::SMP_EnterStoringId, Events::SMP_LeaveStoringId, &Smp::ISimulator::Store},
+        {"restore", Events::SMP_EnterRestoringId, Events::SMP_LeaveRestoringId,
+         &Smp::ISimulator::Restore},
+    };
+    for (const Case& c : cases) {
+        Recorder order;
+        std::atomic<bool> workRan{false};
+        std::thread other;
+        // From inside the walk, another thread's access must wait until the walk is done.
+        FunctionEntryPoint onEnter("enter", [&] {
+            other = std::thread([&] {
+                access->Access([&] {
+                    order.add(std::string("work in ") + Smp::toString(simulator->GetState()));
+                    workRan = true;
+                });
+            });
+            for (int i = 0; i < 200 && !workRan; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        FunctionEntryPoint onLeave("leave", [&order] { order.add("walk done"); });
+        simulator->GetEventManager()->Subscribe(c.enter, &onEnter);
+        simulator->GetEventManager()->Subscribe(c.leave, &onLeave);
+        (simulator.get()->*c.call)(file.c_str());
+        other.join();
+        simulator->GetEventManager()->Unsubscribe(c.enter, &onEnter);
+        simulator->GetEventManager()->Unsubscribe(c.leave, &onLeave);
+        EXPECT_EQ(order.get(), (std::vector<std::string>{"walk done", "work in SSK_Standby"}))
+            << c.operation;
+    }
+    std::remove(file.c_str());
+}
+
+TEST_F(OutsideAccessTest, AccessesNeverOverlapEventsAcrossHoldsAndRuns) {
+    // Plain read-modify-write from an event and from outside threads: every increment stays.
+    long shared = 0;
+    std::atomic<long> eventRuns{0};
+    FunctionEntryPoint step("step", [&] {
+        shared = shared + 1;
+        ++eventRuns;
+    });
+    simulator->GetScheduler()->AddSimulationTimeEvent(&step, 0, 20000, -1);
+    constexpr int perThread = 300;
+    std::atomic<bool> cycling{true};
+    std::thread cycler([&] {
+        while (cycling) {
+            simulator->Run();
+            std::this_thread::yield();
+            simulator->Hold(true);
+        }
+    });
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 2; ++t) {
+        clients.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i) {
+                access->Access([&shared] { shared = shared + 1; });
+            }
+        });
+    }
+    for (auto& client : clients) {
+        client.join();
+    }
+    cycling = false;
+    cycler.join();
+    EXPECT_EQ(shared, eventRuns.load() + 2 * perThread);
+}
+
+// A model whose entry point runs until it is interrupted (or gives up after 10 s).
+class RunawayModel : public tarnkit::Model, public corvanite::kern::IInterruptible {
+  public:
+    RunawayModel(std::atomic<bool>& started, std::atomic<bool>& gaveUp)
+        : Model("runaway", "", nullptr),
+          loop(
+              "loop",
+              [this, &started, &gaveUp] {
+                  started = true;
+                  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                  while (!interrupted) {
+                      if (std::chrono::steady_clock::now() > limit) {
+                          gaveUp = true;
+                          return;
+                      }
+                  }
+              },
+              this) {}
+    void Interrupt() noexcept override { interrupted = true; }
+    FunctionEntryPoint loop;
+
+  private:
+    std::atomic<bool> interrupted{false};
+};
+
+TEST_F(OutsideAccessTest, DestroyingInterruptsARunawayEntryPoint) {
+    std::atomic<bool> started{false};
+    std::atomic<bool> gaveUp{false};
+    auto* model = new RunawayModel(started, gaveUp);
+    simulator->AddModel(model);
+    simulator->GetScheduler()->AddImmediateEvent(&model->loop);
+    simulator->Run();
+    ASSERT_TRUE(waitFor([&started] { return started.load(); }));
+    simulator.reset();
+    EXPECT_FALSE(gaveUp.load());
+}
+
+}  // namespace
+}  // namespace kerntest
