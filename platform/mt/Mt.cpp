@@ -1,2 +1,2 @@
-// An empty library that exports nothing. The Lua library links it; since nothing of it is
-// used, the linker records no need of it and nothing loads it at run time.
+// An empty library that exports nothing. The Lua library names it as a needed library, so the
+// loader maps it whenever the Lua library is loaded.
