@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-
 #include <sol/sol.hpp>
+#include <string>
 
 namespace corvanite {
 namespace lua {
@@ -10,8 +9,9 @@ namespace lua {
 // binding's exception handler turns it into a Lua error without writing the exception line
 // that other exceptions get.
 class LuaError : public sol::error {
-public:
-    explicit LuaError(const std::string& message) : sol::error(sol::detail::direct_error, message) {}
+  public:
+    explicit LuaError(const std::string& message)
+        : sol::error(sol::detail::direct_error, message) {}
 };
 
 }  // namespace lua

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config liblua5.4-dev lua5.4 libboost1.81-dev rapidjson-dev
-  libreadline-dev libgtest-dev curl clang libclang-rt-14-dev python3)
+  libreadline-dev libgtest-dev curl clang clang-format libclang-rt-14-dev python3)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -77,8 +77,8 @@ void Container::AddComponent(Smp::IComponent* component) {
                                     "' cannot hold a null component");
     }
     if (isHeld(component)) {
-        throw std::invalid_argument(std::string("container '") + GetName() +
-                                    "' already holds '" + component->GetName() + "'");
+        throw std::invalid_argument(std::string("container '") + GetName() + "' already holds '" +
+                                    component->GetName() + "'");
     }
     components.append(component);
     if (const Smp::String8 name = component->GetName()) {

@@ -1,10 +1,9 @@
-#include "FieldHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "FieldHandler.h"
 #include "RestFakes.h"
 
 namespace corvanite {

@@ -8,7 +8,7 @@ namespace Smp {
 
 // A simple value tagged with its primitive kind. A String8 value keeps its own copy of the text.
 class AnySimple {
-public:
+  public:
     AnySimple() noexcept;
     explicit AnySimple(PrimitiveTypeKind kind) noexcept;
     template <typename T>
@@ -59,7 +59,7 @@ public:
         String8 string8Value;
     } value;
 
-private:
+  private:
     void setNumber(PrimitiveTypeKind kind, const Value& number);
 
     PrimitiveTypeKind type;

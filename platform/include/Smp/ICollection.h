@@ -8,15 +8,15 @@ namespace Smp {
 
 // Collections are not SMP objects; they are walked by index.
 class ICollectionBase {
-public:
+  public:
     virtual ~ICollectionBase() = default;
 };
 
 template <typename T>
 class ICollection : public virtual ICollectionBase {
-public:
+  public:
     class const_iterator {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = T*;
         using difference_type = std::ptrdiff_t;
@@ -41,7 +41,7 @@ public:
         bool operator!=(const const_iterator& o) const { return !(*this == o); }
         std::size_t position() const { return index; }
 
-    private:
+      private:
         const ICollection<T>* collection;
         std::size_t index;
     };

@@ -15,7 +15,7 @@ class ILinkRegistry;
 }  // namespace Services
 
 class IComponent : public virtual IObject {
-public:
+  public:
     virtual ComponentStateKind GetState() const = 0;
     virtual void Publish(IPublication* receiver) = 0;
     virtual void Configure(Services::ILogger* logger, Services::ILinkRegistry* linkRegistry) = 0;

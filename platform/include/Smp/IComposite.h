@@ -4,7 +4,7 @@
 namespace Smp {
 
 class IComposite : public virtual IObject {
-public:
+  public:
     virtual const ContainerCollection* GetContainers() const = 0;
     virtual IContainer* GetContainer(String8 name) const = 0;
 };

@@ -5,7 +5,7 @@
 namespace Smp {
 
 class IEntryPoint : public virtual IObject {
-public:
+  public:
     virtual void Execute() const = 0;
 };
 

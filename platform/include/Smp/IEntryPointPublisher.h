@@ -4,7 +4,7 @@
 namespace Smp {
 
 class IEntryPointPublisher : public virtual IObject {
-public:
+  public:
     virtual const EntryPointCollection* GetEntryPoints() const = 0;
     virtual IEntryPoint* GetEntryPoint(String8 name) const = 0;
 };

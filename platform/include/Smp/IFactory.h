@@ -6,7 +6,7 @@
 namespace Smp {
 
 class IFactory : public virtual IObject {
-public:
+  public:
     virtual Uuid GetUuid() const = 0;
     virtual String8 GetTypeName() const = 0;
     virtual IComponent* CreateInstance(String8 name, String8 description, IComposite* parent) = 0;

@@ -6,7 +6,7 @@
 namespace Smp {
 
 class IField : public virtual IPersist {
-public:
+  public:
     virtual ViewKind GetView() const = 0;
     virtual Bool IsState() const = 0;
     virtual Bool IsInput() const = 0;

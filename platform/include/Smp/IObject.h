@@ -4,7 +4,7 @@
 namespace Smp {
 
 class IObject {
-public:
+  public:
     virtual ~IObject() = default;
     virtual String8 GetName() const = 0;
     virtual String8 GetDescription() const = 0;

@@ -5,7 +5,7 @@ namespace Smp {
 
 // A field whose value flows to the input fields connected to it.
 class IOutputField : public virtual IField {
-public:
+  public:
     virtual void Connect(IField* target) = 0;
     virtual void Disconnect(IField* target) = 0;
     // Copies the current value to every connected field.

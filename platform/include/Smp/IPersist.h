@@ -6,7 +6,7 @@
 namespace Smp {
 
 class IPersist : public virtual IObject {
-public:
+  public:
     virtual void Restore(IStorageReader* reader) = 0;
     virtual void Store(IStorageWriter* writer) = 0;
 };

@@ -7,12 +7,12 @@ namespace Smp {
 // The receiver to which a component publishes its fields. Every address must stay valid for
 // as long as the simulator may use the field.
 class IPublication {
-public:
+  public:
     virtual ~IPublication() = default;
 
-#define SMP_PUBLISH_FIELD(T)                                                                  \
-    virtual void PublishField(String8 name, String8 description, T* address,                  \
-                              ViewKind view = ViewKind::VK_All, Bool state = true,             \
+#define SMP_PUBLISH_FIELD(T)                                                       \
+    virtual void PublishField(String8 name, String8 description, T* address,       \
+                              ViewKind view = ViewKind::VK_All, Bool state = true, \
                               Bool input = false, Bool output = false) = 0;
     SMP_PUBLISH_FIELD(Char8)
     SMP_PUBLISH_FIELD(Bool)

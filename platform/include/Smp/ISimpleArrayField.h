@@ -5,7 +5,7 @@
 namespace Smp {
 
 class ISimpleArrayField : public virtual IField {
-public:
+  public:
     virtual UInt64 GetSize() const = 0;
     virtual AnySimple GetValue(UInt64 index) const = 0;
     virtual void SetValue(UInt64 index, const AnySimple& value) = 0;

@@ -5,7 +5,7 @@
 namespace Smp {
 
 class ISimpleField : public virtual IField {
-public:
+  public:
     virtual PrimitiveTypeKind GetPrimitiveTypeKind() const = 0;
     virtual AnySimple GetValue() const = 0;
     // Throws std::invalid_argument when the value's kind does not fit the field.

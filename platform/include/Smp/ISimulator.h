@@ -18,7 +18,7 @@ class ILinkRegistry;
 class IEntryPoint;
 
 class ISimulator : public virtual IComposite {
-public:
+  public:
     static constexpr const char* SMP_SimulatorModels = "Models";
     static constexpr const char* SMP_SimulatorServices = "Services";
 

@@ -4,7 +4,7 @@
 namespace Smp {
 
 class IStorageReader {
-public:
+  public:
     virtual ~IStorageReader() = default;
     virtual void Restore(void* address, UInt64 size) = 0;
     virtual String8 GetStateVectorFileName() const = 0;

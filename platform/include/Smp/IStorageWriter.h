@@ -4,7 +4,7 @@
 namespace Smp {
 
 class IStorageWriter {
-public:
+  public:
     virtual ~IStorageWriter() = default;
     virtual void Store(const void* address, UInt64 size) = 0;
     virtual String8 GetStateVectorFileName() const = 0;

@@ -9,7 +9,7 @@ namespace Smp {
 
 // A 16-byte identifier; its text form is 8-4-4-4-12 lowercase hexadecimal digits.
 class Uuid {
-public:
+  public:
     constexpr Uuid() noexcept : bytes{} {}
     constexpr explicit Uuid(const std::array<UInt8, 16>& data) noexcept : bytes(data) {}
     // Parses the text form (upper or lower case digits); throws std::invalid_argument otherwise.
@@ -22,7 +22,7 @@ public:
     bool operator!=(const Uuid& other) const noexcept { return bytes != other.bytes; }
     bool operator<(const Uuid& other) const noexcept { return bytes < other.bytes; }
 
-private:
+  private:
     std::array<UInt8, 16> bytes;
 };
 

@@ -7,18 +7,18 @@ namespace tarnkit {
 
 // Mixin for components with named containers.
 class Composite : public virtual Smp::IComposite {
-public:
+  public:
     Composite();
     ~Composite() override;
 
     const Smp::ContainerCollection* GetContainers() const override;
     Smp::IContainer* GetContainer(Smp::String8 name) const override;
 
-protected:
+  protected:
     // Creates a container owned by the composite.
     Container* AddContainer(Smp::String8 name, Smp::String8 description);
 
-private:
+  private:
     OwnedCollection<Smp::IContainer> containers;
 };
 

@@ -12,7 +12,7 @@ namespace tarnkit {
 // GetChild finds a component by name, or by the element name "[i]" (zero-based position).
 // Look-ups by name take constant time: an index holds the first component of each name.
 class Container : public Object, public virtual Smp::IContainer {
-public:
+  public:
     Container(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
     ~Container() override;
 
@@ -26,7 +26,7 @@ public:
     // Takes a component out without deleting it; false when it is not held.
     bool RemoveComponent(Smp::IComponent* component);
 
-private:
+  private:
     // The first held component of that name, or null.
     Smp::IComponent* firstNamed(Smp::String8 name) const;
     // Whether the component is held; by the index first, searching only among namesakes.

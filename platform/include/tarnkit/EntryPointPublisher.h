@@ -8,7 +8,7 @@ namespace tarnkit {
 
 // Holds the entry points that derived classes add and deletes them with itself.
 class EntryPointPublisher : public virtual Smp::IEntryPointPublisher {
-public:
+  public:
     EntryPointPublisher();
     ~EntryPointPublisher() override;
 
@@ -23,11 +23,11 @@ public:
         return nullptr;
     }
 
-protected:
+  protected:
     // Takes ownership.
     void AddEntryPoint(Smp::IEntryPoint* entryPoint) { entryPoints.append(entryPoint); }
 
-private:
+  private:
     OwnedCollection<Smp::IEntryPoint> entryPoints;
 };
 

@@ -9,7 +9,7 @@ namespace tarnkit {
 // Base of the kit's exceptions: a name, a description, the message that what() gives, and
 // the object that raised it. Copied member by member.
 class Exception : public std::exception {
-public:
+  public:
     Exception(std::string name, std::string description, std::string message,
               const Smp::IObject* sender);
     Exception(const Exception&) = default;
@@ -22,7 +22,7 @@ public:
     Smp::String8 GetMessage() const noexcept;
     const Smp::IObject* GetSender() const noexcept;
 
-private:
+  private:
     std::string name;
     std::string description;
     std::string message;
@@ -32,7 +32,7 @@ private:
 // A component was given a parent it cannot live under. The message names the sender and
 // the parent ("null" for none).
 class ExInvalidParent : public Exception {
-public:
+  public:
     ExInvalidParent(const Smp::IObject* sender, const Smp::IObject* parent,
                     const Smp::IObject* expected);
     ExInvalidParent(const ExInvalidParent&) = default;
@@ -41,14 +41,14 @@ public:
     const Smp::IObject* GetInvalidParent() const noexcept;
     const Smp::IObject* GetExpected() const noexcept;
 
-private:
+  private:
     const Smp::IObject* parent;
     const Smp::IObject* expected;
 };
 
 // A value or field of the wrong type; what() is the message as given.
 class ExInvalidType : public Exception {
-public:
+  public:
     ExInvalidType(const Smp::IObject* sender, Smp::String8 message);
     ExInvalidType(const ExInvalidType&) = default;
     ExInvalidType& operator=(const ExInvalidType&) = default;

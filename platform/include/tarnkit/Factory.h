@@ -13,7 +13,7 @@ namespace tarnkit {
 // description and a parent Smp::IObject*. Its type name is T's qualified name.
 template <typename T>
 class Factory : public Object, public virtual Smp::IFactory {
-public:
+  public:
     Factory(Smp::String8 shortName, Smp::IObject* parent)
         : Object(shortName, shortName, parent, false),
           uuid(Utils::GenerateUuid(shortName)),
@@ -29,7 +29,7 @@ public:
     void DeleteInstance(Smp::IComponent* instance) override { delete instance; }
     Smp::String8 GetTypeName() const override { return typeName.c_str(); }
 
-private:
+  private:
     static std::string typeNameOf() {
         const char* mangled = typeid(T).name();
         return Utils::DemangledTypeName(mangled[0] == '*' ? mangled + 1 : mangled);

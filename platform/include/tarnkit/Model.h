@@ -5,7 +5,7 @@
 namespace tarnkit {
 
 class Model : public Component, public virtual Smp::IModel {
-public:
+  public:
     Model(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
     ~Model() override;
 };

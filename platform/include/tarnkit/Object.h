@@ -8,7 +8,7 @@ namespace tarnkit {
 // Name, description and parent of an SMP object. GetChild finds nothing here; derived classes
 // say which children they have.
 class Object : public virtual Smp::IObject {
-public:
+  public:
     Object(Smp::String8 name, Smp::String8 description, Smp::IObject* parent, bool checkName);
     ~Object() override;
 
@@ -17,7 +17,7 @@ public:
     Smp::IObject* GetParent() const override;
     Smp::IObject* GetChild(Smp::String8 name) const override;
 
-private:
+  private:
     std::string name;
     std::string description;
     Smp::IObject* parent;

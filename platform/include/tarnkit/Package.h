@@ -29,7 +29,7 @@ Smp::IFactory* createFactory(Smp::ISimulator* simulator) {
 // Appends T's creator to the package's list when the library is loaded.
 template <typename T>
 class Registration {
-public:
+  public:
     explicit Registration(CreateFactoryFns& createFactoryFns) {
         createFactoryFns.push_back(&createFactory<T>);
     }

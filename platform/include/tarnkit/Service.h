@@ -5,7 +5,7 @@
 namespace tarnkit {
 
 class Service : public Component, public virtual Smp::IService {
-public:
+  public:
     Service(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);
     ~Service() override;
 };

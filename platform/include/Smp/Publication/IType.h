@@ -7,7 +7,7 @@ namespace Publication {
 
 // The type of a published field.
 class IType {
-public:
+  public:
     virtual ~IType() = default;
     virtual String8 GetName() const = 0;
     virtual PrimitiveTypeKind GetPrimitiveTypeKind() const = 0;

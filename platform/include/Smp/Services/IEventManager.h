@@ -7,7 +7,7 @@ namespace Smp {
 namespace Services {
 
 class IEventManager : public virtual IComponent {
-public:
+  public:
     // Standard events of the simulator's state machine.
     static constexpr EventId SMP_LeaveConnectingId = 1;
     static constexpr EventId SMP_EnterInitialisingId = 2;

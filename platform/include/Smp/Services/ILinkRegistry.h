@@ -5,7 +5,7 @@ namespace Smp {
 namespace Services {
 
 class ILinkRegistry : public virtual IComponent {
-public:
+  public:
     virtual void AddLink(IComponent* source, const IComponent* target) = 0;
     virtual Bool HasLink(const IComponent* source, const IComponent* target) const = 0;
     virtual void RemoveLink(IComponent* source, const IComponent* target) = 0;

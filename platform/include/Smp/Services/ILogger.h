@@ -6,7 +6,7 @@ namespace Smp {
 namespace Services {
 
 class ILogger : public virtual IComponent {
-public:
+  public:
     static constexpr LogMessageKind LMK_Information = 0;
     static constexpr LogMessageKind LMK_Event = 1;
     static constexpr LogMessageKind LMK_Warning = 2;

@@ -5,7 +5,7 @@ namespace Smp {
 namespace Services {
 
 class IResolver : public virtual IComponent {
-public:
+  public:
     // "/Models/m1/f" or "Models/m1/f"; null when nothing is found.
     virtual IObject* ResolveAbsolute(String8 absolutePath) = 0;
     // Relative to the sender; ".." is the parent.

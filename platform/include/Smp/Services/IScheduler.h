@@ -7,7 +7,7 @@ namespace Smp {
 namespace Services {
 
 class IScheduler : public virtual IComponent {
-public:
+  public:
     // Executed as soon as possible on the scheduler's thread while the simulator executes.
     virtual EventId AddImmediateEvent(const IEntryPoint* entryPoint) = 0;
     // First executed at the simulation time, then every cycle time, `repeat` more times

@@ -5,7 +5,7 @@ namespace Smp {
 namespace Services {
 
 class ITimeKeeper : public virtual IComponent {
-public:
+  public:
     virtual Duration GetSimulationTime() const = 0;
     virtual DateTime GetEpochTime() const = 0;
     virtual DateTime GetMissionStartTime() const = 0;

@@ -8,7 +8,7 @@ namespace kern {
 
 // The kernel's record of one scheduled event.
 class Schedule : public virtual tarnkit::smpext::ISchedule {
-public:
+  public:
     Schedule(Smp::Services::EventId id, const Smp::IEntryPoint* entryPoint, Smp::Duration time,
              Smp::Duration period, Smp::Int64 repeat);
     ~Schedule() override;
@@ -30,8 +30,8 @@ public:
     Smp::Int64 activationCounter = 0;
     Smp::Services::EventId startOnEventId = -1;
     Smp::Services::EventId stopEventId = -1;
-    bool sortFlag = false;        // true while the record waits for its start event
-    std::uint64_t sortKey = 0;    // priority among records of the same time, larger first
+    bool sortFlag = false;      // true while the record waits for its start event
+    std::uint64_t sortKey = 0;  // priority among records of the same time, larger first
 };
 
 }  // namespace kern

@@ -6,7 +6,7 @@ namespace tarnkit {
 namespace smpext {
 
 class IObservableScheduler : public virtual Smp::IComponent {
-public:
+  public:
     virtual void AddObserver(ISchedulerObserver* observer) = 0;
     virtual void RemoveObserver(ISchedulerObserver* observer) = 0;
 };

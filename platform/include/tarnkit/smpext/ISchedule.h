@@ -7,7 +7,7 @@ namespace smpext {
 
 // One scheduled event, as the scheduler reports it to its observers.
 class ISchedule {
-public:
+  public:
     virtual ~ISchedule() = default;
     virtual Smp::Services::EventId GetId() const = 0;
     virtual const Smp::IEntryPoint* GetEntryPoint() const = 0;

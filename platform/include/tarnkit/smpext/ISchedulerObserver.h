@@ -10,7 +10,7 @@ namespace smpext {
 // returned; a scheduler that changes a record (a cyclic event's next time) reports it
 // completed first and scheduled again afterwards.
 class ISchedulerObserver {
-public:
+  public:
     virtual ~ISchedulerObserver() = default;
     virtual void notifyScheduled(const ISchedule* schedule) = 0;
     virtual void notifyCompleted(Smp::Services::EventId id) = 0;

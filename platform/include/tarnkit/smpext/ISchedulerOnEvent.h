@@ -6,12 +6,11 @@ namespace smpext {
 
 // Starts or stops a scheduled event when another event is emitted.
 class ISchedulerOnEvent {
-public:
+  public:
     virtual ~ISchedulerOnEvent() = default;
     virtual void SetStartOnEvent(Smp::Services::EventId scheduled,
                                  Smp::Services::EventId event) = 0;
-    virtual void SetStopOnEvent(Smp::Services::EventId scheduled,
-                                Smp::Services::EventId event) = 0;
+    virtual void SetStopOnEvent(Smp::Services::EventId scheduled, Smp::Services::EventId event) = 0;
 };
 
 }  // namespace smpext
