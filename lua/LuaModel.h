@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "GrowingCollection.h"
 #include "Smp/IEntryPointPublisher.h"
 #include "Smp/IPublication.h"
 #include "corvanite/kern/IInterruptible.h"
+#include "tarnkit/Collection.h"
 #include "tarnkit/EntryPoint.h"
 #include "tarnkit/Model.h"
 
@@ -103,7 +103,7 @@ class LuaModel : public tarnkit::Model,
     TableRelease modelTableRelease{modelTable};
     std::string scriptPath;
     // Grows from the script's thread while request threads walk it.
-    GrowingCollection<Smp::IEntryPoint> entryPoints;
+    tarnkit::OwnedCollection<Smp::IEntryPoint> entryPoints;
     Smp::IPublication* publication = nullptr;
 };
 
