@@ -161,7 +161,9 @@ TEST_F(SchedulerTest, StartsAndStopsOnEvents) {
     const Smp::Services::EventId halt = 101;
     const auto started = scheduler->AddSimulationTimeEvent(recording("started"), 0);
     onEvent->SetStartOnEvent(started, go);
-    const auto stopped = scheduler->AddSimulationTimeEvent(recording("stopped"), 10 * ms);
+    // Due long after "end", so that only the stop event can keep it from running, however slow
+    // the machine.
+    const auto stopped = scheduler->AddSimulationTimeEvent(recording("stopped"), 10 * 1000 * ms);
     onEvent->SetStopOnEvent(stopped, halt);
     scheduler->AddSimulationTimeEvent(recording("end"), 15 * ms);
 
