@@ -64,7 +64,7 @@ await_line() {
 
 # The simulation: its prompt reads from a pipe that this script holds open.
 mkfifo "$work/input"
-LUA_CPATH="$build/lib/lua/5.4/?.so;;" CORVANITE_LIB="$build/lib" \
+LUA_CPATH="$build/lib/lua/5.4/?.so;;" CORVANITE_LIB="$build/tests/lib" \
   stdbuf -oL "$build/bin/corvanite" "$scripts/serve.lua" <"$work/input" >"$work/shell.log" 2>&1 &
 shell_pid=$!
 exec 3>"$work/input"

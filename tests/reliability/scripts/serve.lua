@@ -2,7 +2,7 @@
 -- "REST port <n>" and leaves the simulation executing while the shell's prompt reads its input.
 -- Its model m1 (the test package's AllKinds) has a field int32 that a page may write.
 local corvanite = require 'corvanite_lua'
-local lib = assert(os.getenv('CORVANITE_LIB'), 'CORVANITE_LIB names the build library folder')
+local lib = assert(os.getenv('CORVANITE_LIB'), 'CORVANITE_LIB names the folder of the test libraries')
 
 sim = corvanite.CreateSimulator {
     lib = 'corvanite_kern',
