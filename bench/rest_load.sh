@@ -7,21 +7,27 @@
 #            memory that 2000 idle keep-alive connections add to the serving process.
 # executing: the same field read through the service while the simulation executes.
 #
-# Figures are appended to $BENCH_RUN/rest.txt, one line per measurement.
+# Every measurement is taken BENCH_ROUNDS times (default 3), the service and nginx in turn, so
+# that a moment of noise on a shared machine (which moves a p99 on one connection by several
+# times) falls into one round of both and the report can take the medians.
+# Figures are appended to $BENCH_RUN/rest.txt, one line per measurement and round.
 set -euo pipefail
 
 phase=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-duration=${BENCH_DURATION:-5}
+duration=${BENCH_DURATION:-3}
+rounds=${BENCH_ROUNDS:-3}
 ours="http://127.0.0.1:$BENCH_PORT/api/v1/bench"
 theirs="http://127.0.0.1:$BENCH_NGINX_PORT"
 results=$BENCH_RUN/rest.txt
 declare -A paths=([state]=/state [field]=/Models/stepper/fields/temperature_K)
 
-# wrk with as many threads as connections, up to the server's two I/O threads.
-measure() {  # measure PHASE SERVER TARGET CONNECTIONS URL
+# wrk with as many threads as connections, up to two; the first round warms up first.
+measure() {  # measure ROUND PHASE SERVER TARGET CONNECTIONS URL
+    local round=$1
+    shift
     local threads=$(($4 < 2 ? $4 : 2))
-    wrk --latency -t "$threads" -c "$4" -d 1s "$5" >/dev/null  # warm-up
+    [ "$round" -gt 1 ] || wrk -t "$threads" -c "$4" -d 1s "$5" >/dev/null
     local line
     line=$(wrk -t "$threads" -c "$4" -d "${duration}s" -s "$here/wrk_report.lua" "$5" |
         grep '^requests=')
@@ -70,17 +76,21 @@ holdConnections() {
 case "$phase" in
 stopped)
     copyReplies
-    for connections in 1 64; do
-        for target in state field; do
-            measure stopped service "$target" "$connections" "$ours${paths[$target]}"
-            measure stopped nginx "$target" "$connections" "$theirs/$target.json"
+    for round in $(seq "$rounds"); do
+        for connections in 1 64; do
+            for target in state field; do
+                measure "$round" stopped service "$target" "$connections" "$ours${paths[$target]}"
+                measure "$round" stopped nginx "$target" "$connections" "$theirs/$target.json"
+            done
         done
     done
     holdConnections
     ;;
 executing)
-    for connections in 1 64; do
-        measure executing service field "$connections" "$ours${paths[field]}"
+    for round in $(seq "$rounds"); do
+        for connections in 1 64; do
+            measure "$round" executing service field "$connections" "$ours${paths[field]}"
+        done
     done
     ;;
 *)

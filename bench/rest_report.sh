@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints the figures that bench/rest_load.sh wrote, then the ratios against their targets:
+# Prints the figures that bench/rest_load.sh wrote, each the median of its rounds (with the
+# spread of its p99), then the ratios of the medians against their targets:
 #   rest_report.sh RESULTS
 set -euo pipefail
 
@@ -9,11 +10,24 @@ function value(key,   i, kv) {
     return ""
 }
 function verdict(ok) { return ok ? "met" : "NOT met" }
+# The median of the n figures list[id, 1..n].
+function median(list, id, n,   i, j, x, sorted) {
+    for (i = 1; i <= n; ++i) sorted[i] = list[id, i] + 0
+    for (i = 2; i <= n; ++i) {
+        x = sorted[i]
+        for (j = i - 1; j >= 1 && sorted[j] > x; --j) sorted[j + 1] = sorted[j]
+        sorted[j + 1] = x
+    }
+    return n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
+}
 $1 == "stopped" || $1 == "executing" {
     id = $1 " " $2 " " $3 " " $4
-    rps[id] = value("rps"); p50[id] = value("p50_us"); p99[id] = value("p99_us")
-    printf "%-9s %-7s %-5s %2d conn: %10.0f req/s  p50 %8.1f us  p99 %8.1f us  errors %s\n",
-        $1, $2, $3, $4, rps[id], p50[id], p99[id], value("errors")
+    if (!(id in rounds)) order[++ids] = id
+    n = ++rounds[id]
+    allRps[id, n] = value("rps"); allP50[id, n] = value("p50_us"); allP99[id, n] = value("p99_us")
+    if (n == 1 || value("p99_us") + 0 < low[id]) low[id] = value("p99_us") + 0
+    if (n == 1 || value("p99_us") + 0 > high[id]) high[id] = value("p99_us") + 0
+    errors[id] += value("errors")
     if (value("errors") + 0 > 0) failed = 1
 }
 $1 == "memory" {
@@ -21,10 +35,17 @@ $1 == "memory" {
     for (i = 3; i <= NF; ++i) { split($i, kv, "="); m[kv[1]] = kv[2] }
     held = $0; sub(/.*held /, "", held); held += 0
     delta = (m["after_kib"] - m["before_kib"]) / 1024
-    printf "idle keep-alive connections held: %d; RSS %.1f MiB before, %.1f MiB after\n",
-        held, m["before_kib"] / 1024, m["after_kib"] / 1024
 }
 END {
+    for (k = 1; k <= ids; ++k) {
+        id = order[k]; n = rounds[id]
+        rps[id] = median(allRps, id, n); p50[id] = median(allP50, id, n); p99[id] = median(allP99, id, n)
+        split(id, f, " ")
+        printf "%-9s %-7s %-5s %2d conn: %10.0f req/s  p50 %8.1f us  p99 %8.1f us (%.0f-%.0f in %d rounds)  errors %d\n",
+            f[1], f[2], f[3], f[4], rps[id], p50[id], p99[id], low[id], high[id], n, errors[id]
+    }
+    if (memory) printf "idle keep-alive connections held: %d; RSS %.1f MiB before, %.1f MiB after\n",
+        held, m["before_kib"] / 1024, m["after_kib"] / 1024
     print ""
     for (c = 1; c <= 64; c *= 64) {
         split("state field", targets, " ")
@@ -32,15 +53,15 @@ END {
             ours = "stopped service " targets[t] " " c; theirs = "stopped nginx " targets[t] " " c
             if (!(ours in rps) || !(theirs in rps)) { printf "ratio %s %d conn: missing\n", targets[t], c; continue }
             r = rps[ours] / rps[theirs]; l = p99[ours] / p99[theirs]
-            printf "ratio req/s service/nginx  %-5s %2d conn: %.2f (target at least 0.7): %s\n", targets[t], c, r, verdict(r >= 0.7)
-            printf "ratio p99   service/nginx  %-5s %2d conn: %.2f (target at most 2): %s\n", targets[t], c, l, verdict(l <= 2)
+            printf "ratio req/s service/nginx  %-5s %2d conn: %.2f (target at least 0.9): %s\n", targets[t], c, r, verdict(r >= 0.9)
+            printf "ratio p99   service/nginx  %-5s %2d conn: %.2f (target at most 1.5): %s\n", targets[t], c, l, verdict(l <= 1.5)
         }
     }
     for (c = 1; c <= 64; c *= 64) {
         run = "executing service field " c; stop = "stopped service field " c
         if (!(run in p50) || !(stop in p50)) { printf "ratio field read executing/stopped %d conn: missing\n", c; continue }
         r = p50[run] / p50[stop]
-        printf "ratio median field read executing/stopped %2d conn: %.2f (target at most 3): %s\n", c, r, verdict(r <= 3)
+        printf "ratio median field read executing/stopped %2d conn: %.2f (target at most 1.5): %s\n", c, r, verdict(r <= 1.5)
     }
     if (memory) printf "memory added by %d idle connections: %.1f MiB (target at most 64): %s\n", held, delta, verdict(delta <= 64 && held == 2000)
     else print "memory: missing"

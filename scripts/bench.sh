@@ -6,7 +6,8 @@
 #
 #   bash scripts/bench.sh
 #
-# BENCH_DURATION sets the seconds of each HTTP load (default 5); BENCH_PORT and
+# BENCH_DURATION sets the seconds of each HTTP load (default 3), BENCH_ROUNDS how many times each
+# load runs (default 3, the report takes the medians); BENCH_PORT and
 # BENCH_NGINX_PORT the local ports of the service and of nginx (default 18180 and 18181).
 set -euo pipefail
 
@@ -113,7 +114,7 @@ nginx -p "$BENCH_RUN" -c "$BENCH_RUN/nginx.conf" -e "$BENCH_RUN/nginx-error.log"
 pids+=($!)
 
 # The shell serves the simulation and runs the load (bench/rest_load.sh) from its script.
-setsid timeout 180 "$BENCH_BIN/corvanite" "$root/bench/rest.lua" </dev/null \
+setsid timeout 400 "$BENCH_BIN/corvanite" "$root/bench/rest.lua" </dev/null \
     >"$BENCH_RUN/rest-server.log" 2>&1 &
 server=$!
 groups+=("$server")
