@@ -1,29 +1,20 @@
 -- A simulation built from one Lua table with the test package, a Lua model and the REST
 -- service, then read and steered over HTTP (curl) while the script waits.
-local build = assert(os.getenv("CORVANITE_BUILD"), "CORVANITE_BUILD is not set")
-local scripts = assert(os.getenv("REST_SCRIPTS"), "REST_SCRIPTS is not set")
+local t = require 'checks'
+local check = t.check
 local corvanite = require 'corvanite_lua'
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-
-local sim = corvanite.CreateSimulator {
-    lib = build .. "/lib/libcorvanite_kern.so",
+local here = string.match(debug.getinfo(1, 'S').source, '^@(.*/)') or './'
+local sim = t.simulator(corvanite, {
+    m1 = { type = "testpkg::AllKinds", int32 = 7 },
+    ["heater=" .. here .. "heater.lua"] = { type = "corvanite::lua::LuaModel" },
+    rest = { type = "corvanite::rest::RestService", host = "127.0.0.1", port = 0 },
+}, {
     name = "e2e",
-    libraries = {
-        build .. "/lib/libcorvanite_lua.so",
-        build .. "/lib/libcorvanite_testpkg.so",
-        build .. "/lib/libcorvanite_rest.so",
-    },
-    components = {
-        m1 = { type = "testpkg::AllKinds", int32 = 7 },
-        ["heater=" .. scripts .. "/heater.lua"] = { type = "corvanite::lua::LuaModel" },
-        rest = { type = "corvanite::rest::RestService", host = "127.0.0.1", port = 0 },
-    },
+    libraries = { "./libcorvanite_lua.so", "./libcorvanite_testpkg.so", "./libcorvanite_rest.so" },
     connections = {},
     schedule = {},
-}
+})
 check(sim ~= nil, "no simulator")
 sim:Publish()
 sim:Configure()
@@ -77,4 +68,4 @@ expect("GET", "/state", nil, 200, '"name":"SSK_Standby"')
 check(sim.Models.heater.energy.Value == 5, "energy: " .. tostring(sim.Models.heater.energy.Value))
 expect("GET", "/Models/heater/fields/energy", nil, 200, '"value":"5"')
 os.remove(replyFile)
-print("rest checked")
+print("ok")

@@ -1,27 +1,19 @@
 -- A script and REST clients on one text field of one simulator: curl writes and reads it in
 -- the background while the script writes and reads it through the field's Value, with the
 -- simulation executing and held by turns. Every value read is one that was written whole.
-local build = assert(os.getenv("CORVANITE_BUILD"), "CORVANITE_BUILD is not set")
+local t = require 'checks'
 local corvanite = require 'corvanite_lua'
 
-local function check(condition, message)
-    if not condition then error(message, 2) end
-end
-
-local sim = corvanite.CreateSimulator {
-    lib = build .. "/lib/libcorvanite_kern.so",
+local sim = t.simulator(corvanite, {
+    m1 = { type = "testpkg::AllKinds" },
+    rest = { type = "corvanite::rest::RestService", host = "127.0.0.1", port = 0 },
+}, {
     name = "shared",
-    libraries = {
-        build .. "/lib/libcorvanite_testpkg.so",
-        build .. "/lib/libcorvanite_rest.so",
-    },
-    components = {
-        m1 = { type = "testpkg::AllKinds" },
-        rest = { type = "corvanite::rest::RestService", host = "127.0.0.1", port = 0 },
-    },
+    libraries = { "./libcorvanite_testpkg.so", "./libcorvanite_rest.so" },
     connections = {},
     schedule = { { name = '/Models/m1/step', cycleTime_ms = 1 } },
-}
+})
+t.check(sim, "no simulator")
 sim:Publish()
 sim:Configure()
 sim:Connect()
@@ -50,10 +42,11 @@ while not done() do
         local text = "script-" .. round .. "-" .. i
         m1.string8.Value = text
         local read = m1.string8.Value
-        check(read == text or read == restText, "torn value: " .. tostring(read))
+        t.check(read == text or read == restText, "torn value: " .. tostring(read))
     end
     if round % 2 == 0 then sim:Hold(true) end
     round = round + 1
 end
 os.remove(doneFile)
-print("script and rest checked after " .. round .. " rounds")
+print("script and rest: " .. round .. " rounds")
+print("ok")
