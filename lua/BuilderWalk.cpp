@@ -53,17 +53,18 @@ void BuilderWalk::initialise(EntryValue& components) {
 }
 
 void BuilderWalk::walk(Phase phase, Smp::IObject* object, EntryReader& entry) {
+    // Cast once per entry: a cast costs far more than the look-up of a key.
+    auto* const component = dynamic_cast<Smp::IComponent*>(object);
+    auto* const composite = dynamic_cast<Smp::IComposite*>(object);
     entry.forEachKey([&](const std::string& key, EntryValue& value) {
         if (isReserved(key) || object == nullptr) {
             return;
         }
         if (phase == Phase::initialise) {
-            auto* component = dynamic_cast<Smp::IComponent*>(object);
             if (Smp::IField* field = component ? component->GetField(key.c_str()) : nullptr) {
                 value.writeTo(*field);
             }
         }
-        auto* composite = dynamic_cast<Smp::IComposite*>(object);
         Smp::IContainer* container = composite ? composite->GetContainer(key.c_str()) : nullptr;
         if (container == nullptr) {
             return;
