@@ -40,7 +40,7 @@ END {
         run = "executing service field " c; stop = "stopped service field " c
         if (!(run in p50) || !(stop in p50)) { printf "ratio field read executing/stopped %d conn: missing\n", c; continue }
         r = p50[run] / p50[stop]
-        printf "ratio median field read executing/stopped %2d conn: %.2f (target at most 3): %s\n", c, r, verdict(r <= 3)
+        printf "ratio median field read executing/stopped %2d conn: %.2f (target at most 1.5): %s\n", c, r, verdict(r <= 1.5)
     }
     if (memory) printf "memory added by %d idle connections: %.1f MiB (target at most 64): %s\n", held, delta, verdict(delta <= 64 && held == 2000)
     else print "memory: missing"
