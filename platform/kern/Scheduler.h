@@ -61,10 +61,9 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     // Executes the immediate events already added, then stops and runs the `stopped` hook.
     // Waits until that hook has returned, unless called on the scheduler's own thread.
     void hold();
-    // Runs the `posted` hook between events, soon, while it executes events. After the hook
-    // ran, the thread stays awake for a short while (yielding, never longer than about 50 us
-    // in all) before it waits again, so that work posted meanwhile runs without the wake-up of
-    // a waiting thread.
+    // Runs the `posted` hook between events, soon, while it executes events. For about 50 us
+    // after the hook last ran, the thread stays awake (yielding) rather than waiting, so that
+    // work posted meanwhile runs without the wake-up of a waiting thread.
     void wake();
     // Whether the calling thread is the scheduler's own.
     bool onItsThread() const;

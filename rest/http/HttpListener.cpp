@@ -165,7 +165,8 @@ void HttpListener::runIo(IoThread& io) {
     }
 }
 
-// Runs what is ready, connections of the thread included, until the watch ends, and sleeps not.
+// Until the watch ends, runs whatever is ready (any connection of the thread) without sleeping,
+// yielding when nothing is.
 void HttpListener::watch(IoThread& io) {
     while (std::chrono::steady_clock::now() < io.watchUntil && !io.context.stopped()) {
         if (io.context.poll() == 0) std::this_thread::yield();
