@@ -24,6 +24,11 @@ using EventId = Smp::Services::EventId;
 // steady clock cannot add any duration to its present.
 constexpr std::chrono::hours longestWait{1};
 
+// How long the thread keeps looking for more outside work after the `posted` hook ran, before
+// it waits: outside work tends to come in runs (a client's next request follows its reply),
+// and a thread still awake takes it without the wake-up of a waiting one.
+constexpr std::chrono::microseconds watchAfterPosted{50};
+
 [[noreturn]] void throwUnknownEvent(EventId id) {
     throw std::invalid_argument("the scheduler holds no event " + std::to_string(id));
 }
@@ -160,6 +165,7 @@ void Scheduler::shutdown() {
 
 void Scheduler::loop() {
     Lock lock(mutex);
+    Clock::time_point watchUntil;  // looking for more outside work until then
     while (!stopping) {
         if (!running) {
             changed.wait(lock);
@@ -170,6 +176,7 @@ void Scheduler::loop() {
             lock.unlock();
             hooks.posted();
             lock.lock();
+            watchUntil = Clock::now() + watchAfterPosted;
             continue;
         }
         bool wait = false;
@@ -183,6 +190,10 @@ void Scheduler::loop() {
             next = nextTimed(wait, delay);
         }
         if (next == entries.end()) {
+            if (Clock::now() < watchUntil) {
+                watch(lock);
+                continue;
+            }
             if (delay > 0) {
                 changed.wait_for(lock, std::min<std::chrono::nanoseconds>(
                                            std::chrono::nanoseconds(delay), longestWait));
@@ -201,6 +212,13 @@ void Scheduler::loop() {
         finish(id);
         lock.lock();
     }
+}
+
+// Lets other threads in, as a wait would, without sleeping.
+void Scheduler::watch(Lock& lock) {
+    lock.unlock();
+    std::this_thread::yield();
+    lock.lock();
 }
 
 Scheduler::Entries::iterator Scheduler::nextImmediate(bool& wait) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -60,7 +61,9 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     // Executes the immediate events already added, then stops and runs the `stopped` hook.
     // Waits until that hook has returned, unless called on the scheduler's own thread.
     void hold();
-    // Runs the `posted` hook between events, soon, while it executes events.
+    // Runs the `posted` hook between events, soon, while it executes events. For about 50 us
+    // after the hook last ran, the thread stays awake (yielding) rather than waiting, so that
+    // work posted meanwhile runs without the wake-up of a waiting thread.
     void wake();
     // Whether the calling thread is the scheduler's own.
     bool onItsThread() const;
@@ -86,11 +89,14 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     };
     using Entries = std::map<Smp::Services::EventId, Entry>;
     using Lock = std::unique_lock<std::mutex>;
+    using Clock = std::chrono::steady_clock;
 
     Smp::Services::EventId add(const Smp::IEntryPoint* entryPoint, Smp::Duration time,
                                Smp::Duration offset, Smp::Duration period, Smp::Int64 repeat,
                                bool immediate);
     void loop();
+    // Gives the lock up for a moment instead of waiting, so the loop looks again soon.
+    void watch(Lock& lock);
     // Stops executing events and runs the `stopped` hook; called with the lock held.
     void stopForHold(Lock& lock);
     // The next entry to execute now, or end; sets `wait` when something is worth waiting for.

@@ -102,6 +102,11 @@ void HttpListener::report(const std::string& line) const {
     }
 }
 
+void HttpListener::expectCompletion(std::size_t thread) {
+    io_[thread]->watchUntil =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(WatchMicroseconds);
+}
+
 void HttpListener::add(std::size_t thread, HttpSession* session) {
     io_[thread]->sessions.insert(session);
 }
@@ -153,10 +158,18 @@ void HttpListener::runIo(IoThread& io) {
     // A handler's exception (memory exhausted, say) must not end the thread: run on.
     for (;;) {
         try {
-            io.context.run();
+            while (io.context.run_one() > 0) watch(io);
             return;
         } catch (...) {
         }
+    }
+}
+
+// Until the watch ends, runs whatever is ready (any connection of the thread) without sleeping,
+// yielding when nothing is.
+void HttpListener::watch(IoThread& io) {
+    while (std::chrono::steady_clock::now() < io.watchUntil && !io.context.stopped()) {
+        if (io.context.poll() == 0) std::this_thread::yield();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ class HttpListener {
     static constexpr int PauseMilliseconds = 100;  // after a failed accept
     // Descriptors left to the rest of the process when the connections are capped.
     static constexpr std::size_t DescriptorReserve = 64;
+    static constexpr int WatchMicroseconds = 50;  // see expectCompletion
 
     // Throws std::runtime_error with the reason when it cannot listen.
     HttpListener(const HttpRouter& router, const HttpSettings& settings, int family,
@@ -56,6 +58,10 @@ class HttpListener {
     // The way into an I/O thread's context from other threads; closed once the server closed.
     const std::shared_ptr<HttpIoGate>& gate(std::size_t thread) const;
 
+    // Has the I/O thread poll its context for a short while (WatchMicroseconds) instead of
+    // sleeping when it has nothing to do: a deferred reply's completion, expected soon, is then
+    // taken without the thread's wake-up. Called on that thread.
+    void expectCompletion(std::size_t thread);
     // Books a connection in and out of its I/O thread; called on that thread.
     void add(std::size_t thread, HttpSession* session);
     void remove(std::size_t thread, HttpSession* session);
@@ -71,6 +77,7 @@ class HttpListener {
         boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{
             context.get_executor()};
         std::shared_ptr<HttpIoGate> gate = std::make_shared<HttpIoGate>();
+        std::chrono::steady_clock::time_point watchUntil;  // touched by the thread alone
         std::thread thread;
     };
 
@@ -80,6 +87,7 @@ class HttpListener {
     void do_pause();
     void on_pause(boost::system::error_code ec);
     void runIo(IoThread& io);
+    void watch(IoThread& io);
     void closeConnections(IoThread& io);
 
     const HttpRouter& router_;

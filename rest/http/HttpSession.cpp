@@ -200,6 +200,7 @@ void HttpSession::after_handler() {
         if (pending_) pending_->settle();
         return send();
     }
+    listener_.expectCompletion(thread_);
     deadline_.expires_after(timeout_);
     deadline_.async_wait(beast::bind_front_handler(&HttpSession::on_deadline, shared_from_this()));
 }

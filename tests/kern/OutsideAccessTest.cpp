@@ -194,6 +194,54 @@ TEST_F(OutsideAccessTest, QueuedWorkRunsBeforeHoldReachesStandby) {
     EXPECT_NE(ranOn, std::thread::id());
 }
 
+TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
+    // Each work is submitted a few microseconds (0 to 40, varied) after the one before has run,
+    // so many come once the scheduler's thread has run what it had and looks for more instead
+    // of waiting. A Hold amid them ends them exactly: every queued work runs once while the
+    // state reads Executing, the first after the Hold runs at once on its caller.
+    const std::thread::id schedulerThread = runInGate();
+    gate.open();
+    std::atomic<int> queued{0};
+    std::atomic<int> elsewhere{0};  // run on another thread than the scheduler's
+    std::atomic<bool> lost{false};
+    std::thread submitter([&] {
+        for (;;) {
+            const int before = runs.load();
+            const std::uint64_t ticket = access->Submit([&] {
+                if (std::this_thread::get_id() != schedulerThread) {
+                    ++elsewhere;
+                }
+                counted.Execute();
+            });
+            if (ticket == 0) {
+                return;
+            }
+            ++queued;
+            // Yielding, not sleeping, so the next comes in time.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (runs.load() == before) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    lost = true;
+                    return;
+                }
+                std::this_thread::yield();
+            }
+            const auto next =
+                std::chrono::steady_clock::now() + std::chrono::microseconds(queued.load() % 41);
+            while (std::chrono::steady_clock::now() < next) {
+                std::this_thread::yield();
+            }
+        }
+    });
+    EXPECT_TRUE(waitFor([&] { return runs.load() >= 300 || lost; }));
+    simulator->Hold(true);
+    submitter.join();
+    EXPECT_FALSE(lost) << "a work submitted while executing did not run";
+    EXPECT_EQ(runs.load(), queued.load() + 1);
+    EXPECT_EQ(outOfExecuting.load(), 1);  // the one after the Hold
+    EXPECT_LE(elsewhere.load(), 2);       // that one, and one the Hold may have run
+}
+
 TEST_F(OutsideAccessTest, HoldFromAnEntryPointTakesEffectWhenItReturns) {
     // The entry point posts immediate events, then holds: they all run, once each, all while
     // the state reads Executing, and nothing runs after the state reads Standby.

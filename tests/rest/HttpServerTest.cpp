@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "HttpListener.h"
 #include "HttpServer.h"
 
 namespace corvanite {
@@ -775,6 +776,20 @@ TEST_F(HttpDeferTest, PipelinedRepliesWaitForTheDeferredOne) {
     EXPECT_EQ(client.receive().body(), "held");
     EXPECT_EQ(client.receive().body(), "fast");
     EXPECT_EQ(client.receive().body(), "completed early");
+}
+
+// The I/O thread of a deferred reply watches for its completion; it serves its other
+// connections meanwhile. One connection more than there are I/O threads shares its thread.
+TEST_F(HttpDeferTest, WhileAReplyWaitsEveryOtherConnectionIsServed) {
+    Client waiting(server_->port());
+    waiting.send(Client::requestText("GET", "/held", ""));
+    const HttpCompletion complete = held_.wait();
+    for (std::size_t i = 0; i < HttpListener::IoThreads; ++i) {
+        Client other(server_->port());
+        EXPECT_EQ(other.request("GET", "/fast").body(), "fast");
+    }
+    complete(counted("held"));
+    EXPECT_EQ(waiting.receive().body(), "held");
 }
 
 TEST_F(HttpDeferTest, FillThatThrowsGets500AndTheConnectionGoesOn) {
