@@ -1,5 +1,6 @@
 #include "HttpListener.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -17,6 +18,14 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+// Sockets are opened without close-on-exec; a program that the process starts (a script's
+// os.execute, say) would otherwise keep the port taken and connections open after the server
+// closed them.
+void closeOnExec(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (flags >= 0) ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
+}
 
 // The listener whose I/O thread this is; null on any other thread.
 thread_local const HttpListener* _ioThreadOf = nullptr;
@@ -78,6 +87,7 @@ void HttpListener::bind(int family, const std::string& host, unsigned short port
     for (const auto& entry : endpoints) {
         const tcp::endpoint endpoint = entry.endpoint();
         acceptor_.open(endpoint.protocol(), ec);
+        if (!ec) closeOnExec(acceptor_.native_handle());
         if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) acceptor_.bind(endpoint, ec);
         if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
@@ -136,6 +146,7 @@ void HttpListener::on_accept(boost::system::error_code ec, tcp::socket socket) {
         report("HTTP connection refused: " + std::to_string(cap_) + " connections open");
     } else {
         ++open_;
+        closeOnExec(socket.native_handle());
         auto session = std::make_shared<HttpSession>(std::move(socket), *this, next_);
         asio::post(io_[next_]->context, [session] { session->run(); });
         next_ = (next_ + 1) % io_.size();

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +20,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -505,6 +511,57 @@ TEST_F(HttpServerTest, StopIsIdempotentAndTheServerStartsAgain) {
     start();
     Client client(server_.port());
     EXPECT_EQ(client.request("GET", "/api2/again").body(), "GET again  ");
+}
+
+// A program that the process starts (a script's os.execute, say) inherits none of the server's
+// sockets: once the server stops, its port is free again while the program still runs.
+TEST_F(HttpServerTest, StartedProgramsInheritNoSocketOfTheServer) {
+    start();
+    const unsigned short port = server_.port();
+    // The pipe's end closes on exec: reading it to its end waits until the program runs.
+    int started[2];
+    ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    close(started[1]);
+    char byte;
+    while (read(started[0], &byte, 1) > 0) {
+    }
+    close(started[0]);
+    server_.stop();
+    HttpServer again;
+    EXPECT_NO_THROW(again.start(AF_INET, "127.0.0.1", port));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+// The process's sockets on a local port, with whether each closes on exec.
+std::vector<bool> closeOnExecOfSocketsOn(unsigned short port) {
+    std::vector<bool> flags;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int descriptor = std::stoi(entry.path().filename().string());
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            address.ss_family != AF_INET ||
+            ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port) != port) {
+            continue;
+        }
+        flags.push_back((fcntl(descriptor, F_GETFD) & FD_CLOEXEC) != 0);
+    }
+    return flags;
+}
+
+TEST_F(HttpServerTest, TheListeningAndTheAcceptedSocketsCloseOnExec) {
+    start();
+    Client client(server_.port());
+    ASSERT_EQ(client.request("GET", "/api/x").result_int(), 200u);
+    const std::vector<bool> flags = closeOnExecOfSocketsOn(server_.port());
+    EXPECT_EQ(flags, std::vector<bool>(2, true));  // the listener and the connection
 }
 
 TEST_F(HttpServerTest, ServesIpv6WhenTheHostHasIt) {
