@@ -58,6 +58,7 @@ HttpListener::HttpListener(const HttpRouter& router, const HttpSettings& setting
     HttpDescriptorLimit::raise();
     cap_ = std::min(MaxConnections, HttpDescriptorLimit::room(DescriptorReserve));
     do_accept();
+    for (auto& io : io_) sweep(*io);
     for (auto& io : io_) io->thread = std::thread([this, &io = *io] { runIo(io); });
     accepting_.thread = std::thread([this] { runIo(accepting_); });
 }
@@ -182,6 +183,22 @@ void HttpListener::watch(IoThread& io) {
     while (std::chrono::steady_clock::now() < io.watchUntil && !io.context.stopped()) {
         if (io.context.poll() == 0) std::this_thread::yield();
     }
+}
+
+// Every connection of the thread past its time is closed, then the sweep comes again: a quarter
+// of the shortest time-out later, a second at most. One timer per thread, so reading and writing
+// never touch a timer.
+void HttpListener::sweep(IoThread& io) {
+    const std::vector<HttpSession*> open(io.sessions.begin(), io.sessions.end());
+    const auto now = std::chrono::steady_clock::now();
+    for (HttpSession* session : open) session->expireIfDue(now);
+    const auto& t = settings_.timeouts;
+    const auto every = std::clamp(std::min({t.idle, t.send, t.linger}) / 4,
+                                  std::chrono::milliseconds(1), std::chrono::milliseconds(1000));
+    io.sweep.expires_after(every);
+    io.sweep.async_wait([this, &io](boost::system::error_code ec) {
+        if (!ec) sweep(io);
+    });
 }
 
 // On the I/O thread: its connections end (what they still had to do is dropped) and the

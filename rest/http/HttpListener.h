@@ -49,6 +49,7 @@ class HttpListener {
     unsigned short port() const { return port_; }
     const HttpRouter& router() const { return router_; }
     std::size_t bodyLimit() const { return settings_.bodyLimit; }
+    const HttpTimeouts& timeouts() const { return settings_.timeouts; }
     HttpBodyBudget& bodyBudget() { return budget_; }
     // The one way out for reports of failed I/O: to the log, if there is one.
     void report(const std::string& line) const;
@@ -78,6 +79,7 @@ class HttpListener {
             context.get_executor()};
         std::shared_ptr<HttpIoGate> gate = std::make_shared<HttpIoGate>();
         std::chrono::steady_clock::time_point watchUntil;  // touched by the thread alone
+        boost::asio::steady_timer sweep{context};
         std::thread thread;
     };
 
@@ -88,6 +90,7 @@ class HttpListener {
     void on_pause(boost::system::error_code ec);
     void runIo(IoThread& io);
     void watch(IoThread& io);
+    void sweep(IoThread& io);
     void closeConnections(IoThread& io);
 
     const HttpRouter& router_;

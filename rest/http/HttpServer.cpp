@@ -95,6 +95,11 @@ void HttpServer::set_preflight_headers(std::vector<std::pair<std::string, std::s
     router_.set_preflight_headers(std::move(headers));
 }
 
+void HttpServer::set_timeouts(HttpTimeouts timeouts) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_.timeouts = timeouts;
+}
+
 HttpSettings HttpServer::settings() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return settings_;

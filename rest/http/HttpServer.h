@@ -54,6 +54,8 @@ class HttpServer {
     // Where failed I/O is reported (accept errors, resets, time-outs), a line each, for a
     // debug log; see HttpLog. Default: nowhere.
     void set_log(HttpLog log);
+    // Default: idle 60 s, send 10 s, linger 2 s; see HttpTimeouts.
+    void set_timeouts(HttpTimeouts timeouts);
     // The headers of the reply to an OPTIONS preflight on a registered route (204). Before
     // start, like the routes (std::logic_error otherwise).
     void set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers);

@@ -2,6 +2,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
@@ -79,15 +80,15 @@ HttpReq toRequest(http::request<http::string_body>& message) {
 }  // namespace
 
 HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread)
-    : stream_(std::move(socket)),
+    : socket_(std::move(socket)),
       listener_(listener),
       thread_(thread),
-      peer_(peerOf(stream_.socket())),
+      peer_(peerOf(socket_)),
       continue_(http::status::continue_, 11),
       onChunk_([this](std::uint64_t size, beast::string_view, beast::error_code& ec) {
           if (!holdBody(size)) ec = overBudget();
       }),
-      deadline_(stream_.get_executor()) {}
+      deadline_(socket_.get_executor()) {}
 
 HttpSession::~HttpSession() {
     releaseBody();
@@ -107,8 +108,22 @@ void HttpSession::close() {
     releaseBody();
     deadline_.cancel();
     beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+}
+
+void HttpSession::expireIfDue(Clock::time_point now) {
+    if (closed_ || now < expiry_) return;
+    timedOut_ = true;
+    close();  // the pending step ends with an error, reported by fail()
+}
+
+void HttpSession::expiresAt(Clock::time_point time) {
+    expiry_ = time;
+}
+
+void HttpSession::expiresAfter(std::chrono::milliseconds duration) {
+    expiry_ = Clock::now() + duration;
 }
 
 // The idle time bounds the wait for the whole of the next request, headers and body: a client
@@ -117,10 +132,10 @@ void HttpSession::do_read_header() {
     parser_.emplace();
     parser_->body_limit(listener_.bodyLimit());
     parser_->on_chunk_header(onChunk_);
-    requestDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(IdleSeconds);
-    stream_.expires_at(requestDeadline_);
+    requestDeadline_ = Clock::now() + listener_.timeouts().idle;
+    expiresAt(requestDeadline_);
     http::async_read_header(
-        stream_, buffer_, *parser_,
+        socket_, buffer_, *parser_,
         beast::bind_front_handler(&HttpSession::on_read_header, shared_from_this()));
 }
 
@@ -137,8 +152,8 @@ void HttpSession::on_read_header(beast::error_code ec, std::size_t) {
 
 // A client that waits for "100 Continue" before it sends the body gets it here.
 void HttpSession::do_continue() {
-    stream_.expires_after(std::chrono::seconds(WriteSeconds));
-    http::async_write(stream_, continue_,
+    expiresAfter(listener_.timeouts().send);
+    http::async_write(socket_, continue_,
                       beast::bind_front_handler(&HttpSession::on_continue, shared_from_this()));
 }
 
@@ -148,8 +163,8 @@ void HttpSession::on_continue(beast::error_code ec, std::size_t) {
 }
 
 void HttpSession::do_read_body() {
-    stream_.expires_at(requestDeadline_);
-    http::async_read(stream_, buffer_, *parser_,
+    expiresAt(requestDeadline_);
+    http::async_read(socket_, buffer_, *parser_,
                      beast::bind_front_handler(&HttpSession::on_read_body, shared_from_this()));
 }
 
@@ -160,7 +175,7 @@ void HttpSession::on_read_body(beast::error_code ec, std::size_t) {
 
 // The route runs here, on the connection's I/O thread.
 void HttpSession::do_handle() {
-    stream_.expires_never();
+    expiresAt(Clock::time_point::max());
     auto& message = parser_->get();
     version_ = message.version();
     keepAlive_ = message.keep_alive();
@@ -188,7 +203,7 @@ HttpCompletion HttpSession::defer(HttpResp&, std::chrono::steady_clock::duration
 // caller's thread.
 void HttpSession::post_completion(std::shared_ptr<HttpSession> session,
                                   const HttpPendingReply* pending, HttpFill fill) {
-    auto executor = session->stream_.get_executor();
+    auto executor = session->socket_.get_executor();
     asio::post(executor, [session = std::move(session), pending, fill = std::move(fill)] {
         session->on_completed(pending, fill);
     });
@@ -230,8 +245,8 @@ void HttpSession::send() {
 
 void HttpSession::do_write(Response response) {
     response_ = std::move(response);
-    stream_.expires_after(std::chrono::seconds(WriteSeconds));
-    http::async_write(stream_, response_,
+    expiresAfter(listener_.timeouts().send);
+    http::async_write(socket_, response_,
                       beast::bind_front_handler(&HttpSession::on_write, shared_from_this()));
 }
 
@@ -246,13 +261,13 @@ void HttpSession::on_write(beast::error_code ec, std::size_t) {
 // reset.
 void HttpSession::linger() {
     beast::error_code ignored;
-    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(std::chrono::seconds(LingerSeconds));
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    expiresAfter(listener_.timeouts().linger);
     do_drain();
 }
 
 void HttpSession::do_drain() {
-    stream_.async_read_some(asio::buffer(drain_),
+    socket_.async_read_some(asio::buffer(drain_),
                             beast::bind_front_handler(&HttpSession::on_drain, shared_from_this()));
 }
 
@@ -288,6 +303,7 @@ void HttpSession::releaseBody() {
 // Every failed step ends here: the failure is reported, the connection is closed, the server
 // keeps serving.
 void HttpSession::fail(beast::error_code ec, const char* step) {
+    if (timedOut_) ec = beast::error::timeout;
     if (!isOrdinaryEnd(ec)) listener_.report("HTTP " + peer_ + ": " + step + ": " + ec.message());
     close();
 }

@@ -1,7 +1,7 @@
 #pragma once
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -31,10 +31,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
   public:
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
-    static constexpr int IdleSeconds = 60;   // waiting for (the rest of) a request
-    static constexpr int WriteSeconds = 10;  // sending a reply
-    static constexpr int LingerSeconds = 2;  // draining what the peer still sends at the end
-
     // `thread`: the listener's I/O thread whose context the socket belongs to.
     HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread);
     ~HttpSession() override;
@@ -46,6 +42,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     // Signs the connection off and closes the socket; pending operations end with an error,
     // and a deferred reply is dropped. On its I/O thread; idempotent.
     void close();
+    // Closes the connection when its present step (reading a request, sending a reply,
+    // lingering) is past its time; its failure is then reported as a time-out. On its I/O thread.
+    void expireIfDue(std::chrono::steady_clock::time_point now);
 
     // Called by the handler that answers the current request (HttpResp::defer).
     HttpCompletion defer(HttpResp& response, std::chrono::steady_clock::duration timeout,
@@ -80,7 +79,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     void releaseBody();
     void fail(boost::beast::error_code ec, const char* step);
 
-    boost::beast::tcp_stream stream_;
+    using Clock = std::chrono::steady_clock;
+
+    // The present step must end by `time` (never: Clock::time_point::max()).
+    void expiresAt(Clock::time_point time);
+    void expiresAfter(std::chrono::milliseconds duration);
+
+    boost::asio::ip::tcp::socket socket_;
     HttpListener& listener_;
     const std::size_t thread_;
     const std::string peer_;  // for reports
@@ -89,7 +94,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     boost::beast::http::response<boost::beast::http::empty_body> continue_;
     Response response_;
     char drain_[4096];
-    std::chrono::steady_clock::time_point requestDeadline_;
+    Clock::time_point requestDeadline_;
+    Clock::time_point expiry_ = Clock::time_point::max();  // of the present step
+    bool timedOut_ = false;
     std::size_t heldBody_ = 0;  // bytes of the server's body budget
     // Takes each chunk of a chunked body from the budget; the parser keeps a reference to it.
     std::function<void(std::uint64_t, boost::beast::string_view, boost::beast::error_code&)>

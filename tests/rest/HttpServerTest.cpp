@@ -14,6 +14,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -464,6 +465,51 @@ TEST_F(HttpServerTest, FailedIoIsReportedToTheLog) {
     }
     Client client(server_.port());
     EXPECT_EQ(client.request("GET", "/api/after").body(), "GET after  ");
+}
+
+// With short time-outs: a client that sends nothing, sends a request in part, or reads no
+// reply is closed once that step is past its time, and the time-out is reported with the step.
+TEST_F(HttpServerTest, ConnectionsPastTheirTimeAreClosedAndReported) {
+    using std::chrono::milliseconds;
+    LogLines lines;
+    server_.set_log(lines.log());
+    const std::string big(64u << 20, 'x');  // more than the socket buffers take
+    server_.GET("/big", [&big](const HttpReq*, HttpResp* response) { response->String(big); });
+    server_.set_timeouts({milliseconds(300), milliseconds(300), milliseconds(300)});
+    start();
+    const std::string timedOut = boost::beast::error_code(boost::beast::error::timeout).message();
+    struct Case {
+        std::string sent;
+        std::string step;
+    };
+    const std::vector<Case> cases = {
+        {"", "reading a request"},
+        {"GET /api/x HTTP/1.1\r\nHo", "reading a request"},
+        {Client::requestText("GET", "/big", ""), "writing a reply"},
+    };
+    for (const auto& c : cases) {
+        tcp::socket socket(clientIo());
+        socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server_.port()));
+        const auto began = std::chrono::steady_clock::now();
+        asio::write(socket, asio::buffer(c.sent));
+        const std::string line =
+            lines.waitFor("port " + std::to_string(socket.local_endpoint().port()) + ": " + c.step +
+                          ": " + timedOut);
+        EXPECT_EQ(line.find("HTTP 127.0.0.1 port "), 0u) << line;
+        EXPECT_GE(std::chrono::steady_clock::now() - began, milliseconds(300)) << c.step;
+    }
+}
+
+// The idle time bounds the wait for each request, not the connection's life.
+TEST_F(HttpServerTest, EachRequestOnAConnectionHasTheWholeIdleTime) {
+    using std::chrono::milliseconds;
+    server_.set_timeouts({milliseconds(400), milliseconds(400), milliseconds(400)});
+    start();
+    Client client(server_.port());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(client.request("GET", "/api/x").result_int(), 200u) << i;
+        std::this_thread::sleep_for(milliseconds(150));
+    }
 }
 
 TEST_F(HttpServerTest, StartFailuresGiveTheReason) {
