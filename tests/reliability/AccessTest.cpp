@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,40 +76,60 @@ bool isNumber(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Clients that run until stopped, counting what they saw wrong.
+// Clients that run until stopped. A step answers what it saw wrong, or nothing; the first
+// fault is kept for the report.
 class Clients {
   public:
     template <typename Step>
     void add(Step step) {
         threads.emplace_back([this, step] {
             while (!stopped) {
-                if (!step()) {
-                    ++faults;
+                const std::string fault = step();
+                if (!fault.empty()) {
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    faults.push_back(fault);
                 }
             }
         });
     }
-    int stop() {
+    // The faults seen, the first of them shown.
+    std::string stop() {
         stopped = true;
         for (std::thread& thread : threads) {
             thread.join();
         }
         threads.clear();
-        return faults;
+        const std::lock_guard<std::mutex> lock(mutex);
+        return faults.empty() ? ""
+                              : std::to_string(faults.size()) + " faults, first: " + faults.front();
     }
     ~Clients() { stop(); }
 
   private:
     std::atomic<bool> stopped{false};
-    std::atomic<int> faults{0};
+    std::mutex mutex;
+    std::vector<std::string> faults;
     std::vector<std::thread> threads;
 };
 
+// Nothing when the reply is as expected, else what came.
+std::string unless(bool expected, const std::string& request, const Reply& reply) {
+    return expected ? ""
+                    : request + " answered " + std::to_string(reply.status) + ": " + reply.body;
+}
+
 // Hold (id 3) and Run (id 4) from two clients at once: each answers 200, or 422 when the
 // other client's command came first.
-bool stateCommand(const RestSimulation& simulation, const char* body) {
+std::string stateCommand(const RestSimulation& simulation, const std::string& body) {
     const Reply reply = simulation.post("/state", body);
-    return reply.status == 200 || (reply.status == 422 && reply.body == invalidJson);
+    return unless(reply.status == 200 || (reply.status == 422 && reply.body == invalidJson),
+                  "POST /state " + body, reply);
+}
+
+// A state command that must answer 200.
+std::string expectState(const RestSimulation& simulation, const std::string& body) {
+    const Reply reply = simulation.post("/state", body);
+    return unless(reply.status == 200, "POST /state " + body, reply);
 }
 
 // A writer puts a new thousand-million mark into the field and reads it back; the entry point
@@ -116,21 +137,26 @@ bool stateCommand(const RestSimulation& simulation, const char* body) {
 // the next mark that the count was not the field's.
 TEST(AccessTest, TextWritesAndReadsWhileClientsHoldAndRun) {
     RestSimulation simulation;
+    ASSERT_EQ(writeText(simulation, "0").status, 200);
     TextIncrement increment(simulation.model);
     simulation.simulator->GetScheduler()->AddSimulationTimeEvent(&increment, 0, 100000, -1);
     simulation.simulator->Run();
     Clients clients;
     for (int storm = 0; storm < 2; ++storm) {
         clients.add([&simulation] {
-            return stateCommand(simulation, R"({"id":3})") &&
-                   stateCommand(simulation, R"({"id":4})");
+            const std::string hold = stateCommand(simulation, R"({"id":3})");
+            return hold.empty() ? stateCommand(simulation, R"({"id":4})") : hold;
         });
     }
     clients.add([&simulation] {
         const Reply reply = simulation.get("?recursive=true");
-        return reply.status == 200 && reply.body.find("\"string8\"") != std::string::npos;
+        return unless(reply.status == 200 && reply.body.find("\"string8\"") != std::string::npos,
+                      "GET ?recursive=true", reply);
     });
-    clients.add([&simulation] { return isNumber(readText(simulation)); });
+    clients.add([&simulation] {
+        const std::string text = readText(simulation);
+        return isNumber(text) ? "" : "read " + text;
+    });
     for (long long mark = 1; mark <= 300; ++mark) {
         const long long base = mark * 1000000000LL;
         const Reply write = writeText(simulation, std::to_string(base));
@@ -141,7 +167,7 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsHoldAndRun) {
         ASSERT_GE(number, base) << "the write of " << base << " was lost";
         ASSERT_LT(number, base + 1000000000LL);
     }
-    EXPECT_EQ(clients.stop(), 0);
+    EXPECT_EQ(clients.stop(), "");
     if (simulation.simulator->GetState() == Smp::SimulatorStateKind::SSK_Executing) {
         simulation.simulator->Hold(true);
     }
@@ -180,18 +206,23 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsStoreAndRestore) {
     ASSERT_EQ(simulation.post("/state", R"({"id":5,"filename":"state"})").status, 200);
     Clients clients;
     clients.add([&simulation] {
-        return simulation.post("/state", R"({"id":5,"filename":"state"})").status == 200 &&
-               simulation.post("/state", R"({"id":6,"filename":"state"})").status == 200;
+        const std::string store = expectState(simulation, R"({"id":5,"filename":"state"})");
+        return store.empty() ? expectState(simulation, R"({"id":6,"filename":"state"})") : store;
     });
-    clients.add([&simulation] { return isLetters(readText(simulation)); });
+    clients.add([&simulation] {
+        const std::string text = readText(simulation);
+        return isLetters(text) ? "" : "read " + text;
+    });
     for (int writer = 1; writer <= 2; ++writer) {
         clients.add([&simulation, writer] {
-            return writeText(simulation, letters(writer * 13)).status == 200;
+            const Reply reply = writeText(simulation, letters(writer * 13));
+            return unless(reply.status == 200, "write", reply);
         });
     }
     clients.add([&simulation] {
         const Reply reply = simulation.get("/Models/m1/fields");
-        return reply.status == 200 && reply.body.find("\"string8\"") != std::string::npos;
+        return unless(reply.status == 200 && reply.body.find("\"string8\"") != std::string::npos,
+                      "GET /Models/m1/fields", reply);
     });
     for (int round = 1; round <= 400; ++round) {
         const Reply write = writeText(simulation, letters(round));
@@ -199,7 +230,7 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsStoreAndRestore) {
         const std::string read = readText(simulation);
         ASSERT_TRUE(isLetters(read)) << read;
     }
-    EXPECT_EQ(clients.stop(), 0);
+    EXPECT_EQ(clients.stop(), "");
     ASSERT_EQ(simulation.post("/state", R"({"id":6,"filename":"state"})").status, 200);
     EXPECT_TRUE(isLetters(readText(simulation)));
 }
