@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "CastCache.h"
 #include "HexImage.h"
 #include "JsonWriter.h"
 #include "Smp/IComposite.h"
@@ -56,8 +57,8 @@ void writeEntryPoint(JsonWriter& out, const Smp::IEntryPoint* entryPoint) {
 }
 
 // The entry points of a publisher; none for any other component.
-const Smp::EntryPointCollection* entryPointsOf(const Smp::IComponent* component) {
-    const auto* publisher = dynamic_cast<const Smp::IEntryPointPublisher*>(component);
+const Smp::EntryPointCollection* entryPointsOf(const Smp::IComponent* component, CastCache& casts) {
+    const auto* publisher = casts.cast<const Smp::IEntryPointPublisher>(component);
     return publisher != nullptr ? publisher->GetEntryPoints() : nullptr;
 }
 
@@ -75,12 +76,12 @@ void writeEntryPoints(JsonWriter& out, const Smp::EntryPointCollection* entryPoi
 
 // The value as the texts of a simple field, or of each element of a simple-array field (one
 // element: a plain text, none: ""), or else the hexadecimal image of the stored bytes.
-void writeValue(JsonWriter& out, Smp::IField* field) {
-    if (const auto* simple = dynamic_cast<const Smp::ISimpleField*>(field)) {
+void writeValue(JsonWriter& out, Smp::IField* field, CastCache& casts) {
+    if (const auto* simple = casts.cast<const Smp::ISimpleField>(field)) {
         out.text(Smp::toString(simple->GetValue()));
         return;
     }
-    if (const auto* array = dynamic_cast<const Smp::ISimpleArrayField*>(field)) {
+    if (const auto* array = casts.cast<const Smp::ISimpleArrayField>(field)) {
         std::vector<Smp::AnySimple> values(array->GetSize());
         if (values.empty()) {
             out.text("");
@@ -103,7 +104,7 @@ void writeValue(JsonWriter& out, Smp::IField* field) {
     out.text(image.text());
 }
 
-void writeFieldMembers(JsonWriter& out, Smp::IField* field) {
+void writeFieldMembers(JsonWriter& out, Smp::IField* field, CastCache& casts) {
     out.key("name");
     out.text(field->GetName());
     out.key("description");
@@ -119,19 +120,19 @@ void writeFieldMembers(JsonWriter& out, Smp::IField* field) {
     out.key("type");
     writeType(out, field->GetType());
     out.key("value");
-    writeValue(out, field);
+    writeValue(out, field, casts);
 }
 
-void writeField(JsonWriter& out, Smp::IField* field) {
+void writeField(JsonWriter& out, Smp::IField* field, CastCache& casts) {
     out.startObject();
-    writeFieldMembers(out, field);
+    writeFieldMembers(out, field, casts);
     out.endObject();
 }
 
-void writeFields(JsonWriter& out, const Smp::FieldCollection* fields) {
+void writeFields(JsonWriter& out, const Smp::FieldCollection* fields, CastCache& casts) {
     out.startArray();
     for (Smp::IField* field : *fields) {
-        writeField(out, field);
+        writeField(out, field, casts);
     }
     out.endArray();
 }
@@ -159,12 +160,12 @@ void writeHead(JsonWriter& out, const Smp::IComponent* component) {
 
 // The names form: the names of the fields, of the entry points and, per container, of its
 // components.
-void writeNamesForm(JsonWriter& out, const Smp::IComponent* component) {
+void writeNamesForm(JsonWriter& out, const Smp::IComponent* component, CastCache& casts) {
     writeHead(out, component);
     out.key("fields");
     writeNames(out, component->GetFields());
     out.key("entrypoints");
-    writeNames(out, entryPointsOf(component));
+    writeNames(out, entryPointsOf(component, casts));
 }
 
 void writeContainerNames(JsonWriter& out, const Smp::IComposite* composite) {
@@ -176,14 +177,14 @@ void writeContainerNames(JsonWriter& out, const Smp::IComposite* composite) {
 
 // The members of a component in the recursive form but its containers: field and entry point
 // documents, each list only when it is not empty.
-void writeRecursiveHead(JsonWriter& out, const Smp::IComponent* component) {
+void writeRecursiveHead(JsonWriter& out, const Smp::IComponent* component, CastCache& casts) {
     writeHead(out, component);
     const Smp::FieldCollection* fields = component->GetFields();
     if (!fields->empty()) {
         out.key("fields");
-        writeFields(out, fields);
+        writeFields(out, fields, casts);
     }
-    const Smp::EntryPointCollection* entryPoints = entryPointsOf(component);
+    const Smp::EntryPointCollection* entryPoints = entryPointsOf(component, casts);
     if (sizeOf(entryPoints) > 0) {
         out.key("entrypoints");
         writeEntryPoints(out, entryPoints);
@@ -193,7 +194,7 @@ void writeRecursiveHead(JsonWriter& out, const Smp::IComponent* component) {
 // The container members of a composite in the recursive form, with the whole tree below it,
 // walked with a stack of its own: the depth of the tree costs no C stack, and each component
 // is visited once.
-void writeContainerTrees(JsonWriter& out, const Smp::IComposite* root) {
+void writeContainerTrees(JsonWriter& out, const Smp::IComposite* root, CastCache& casts) {
     struct Level {
         const Smp::ContainerCollection* containers;
         std::size_t nextContainer;
@@ -206,8 +207,8 @@ void writeContainerTrees(JsonWriter& out, const Smp::IComposite* root) {
         if (level.components != nullptr && level.nextComponent < level.components->size()) {
             const Smp::IComponent* component = level.components->at(level.nextComponent++);
             out.startObject();
-            writeRecursiveHead(out, component);
-            if (const auto* composite = dynamic_cast<const Smp::IComposite*>(component)) {
+            writeRecursiveHead(out, component, casts);
+            if (const auto* composite = casts.cast<const Smp::IComposite>(component)) {
                 levels.push_back({composite->GetContainers(), 0, nullptr, 0});
             } else {
                 out.endObject();
@@ -230,9 +231,10 @@ void writeContainerTrees(JsonWriter& out, const Smp::IComposite* root) {
     }
 }
 
-void writeContainers(JsonWriter& out, const Smp::IComposite* composite, bool recursive) {
+void writeContainers(JsonWriter& out, const Smp::IComposite* composite, bool recursive,
+                     CastCache& casts) {
     if (recursive) {
-        writeContainerTrees(out, composite);
+        writeContainerTrees(out, composite, casts);
     } else {
         writeContainerNames(out, composite);
     }
@@ -278,7 +280,8 @@ void DocumentWriter::sendSimulator(HttpResp* response, bool recursive) const {
         out.text(simulator_->GetDescription());
         out.key("state");
         writeKind(out, simulator_->GetState());
-        writeContainers(out, simulator_, recursive);
+        CastCache casts;
+        writeContainers(out, simulator_, recursive, casts);
     });
 }
 
@@ -289,13 +292,14 @@ void DocumentWriter::sendState(HttpResp* response) const {
 void DocumentWriter::sendComponent(HttpResp* response, const Smp::IComponent* component,
                                    bool recursive) const {
     send(response, [&](JsonWriter& out) {
+        CastCache casts;
         if (recursive) {
-            writeRecursiveHead(out, component);
+            writeRecursiveHead(out, component, casts);
         } else {
-            writeNamesForm(out, component);
+            writeNamesForm(out, component, casts);
         }
-        if (const auto* composite = dynamic_cast<const Smp::IComposite*>(component)) {
-            writeContainers(out, composite, recursive);
+        if (const auto* composite = casts.cast<const Smp::IComposite>(component)) {
+            writeContainers(out, composite, recursive, casts);
         }
     });
 }
@@ -303,19 +307,24 @@ void DocumentWriter::sendComponent(HttpResp* response, const Smp::IComponent* co
 void DocumentWriter::sendFields(HttpResp* response, const Smp::IComponent* component) const {
     send(response, [&](JsonWriter& out) {
         out.key("fields");
-        writeFields(out, component->GetFields());
+        CastCache casts;
+        writeFields(out, component->GetFields(), casts);
     });
 }
 
 void DocumentWriter::sendEntryPoints(HttpResp* response, const Smp::IComponent* component) const {
     send(response, [&](JsonWriter& out) {
         out.key("entrypoints");
-        writeEntryPoints(out, entryPointsOf(component));
+        CastCache casts;
+        writeEntryPoints(out, entryPointsOf(component, casts));
     });
 }
 
 void DocumentWriter::sendField(HttpResp* response, Smp::IField* field) const {
-    send(response, [&](JsonWriter& out) { writeFieldMembers(out, field); });
+    send(response, [&](JsonWriter& out) {
+        CastCache casts;
+        writeFieldMembers(out, field, casts);
+    });
 }
 
 void DocumentWriter::sendScheduleQueue(HttpResp* response, const ScheduleWalk& walk) const {

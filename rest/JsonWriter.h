@@ -1,6 +1,8 @@
 #pragma once
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,7 @@ namespace rest {
 // not 1e9 or 1000000000.0), so that integers of the SMP side read back as integers. Keys and
 // texts are written as valid UTF-8: each byte that belongs to no well-formed UTF-8 sequence
 // becomes U+FFFD. Members are written in the order given; nothing stops a key from repeating.
+// The text holds the value once it is whole; until then its end holds room for what follows.
 class JsonWriter {
   public:
     explicit JsonWriter(std::string& text);
@@ -31,16 +34,31 @@ class JsonWriter {
     void null();
 
   private:
-    // The output stream of the rapidjson writer: the text written to.
+    // The output stream of the rapidjson writer: the end of the text, grown ahead of the
+    // writer, which reserves room before each value and then puts its bytes unchecked, and cut
+    // to what was written when the value is whole (the writer flushes then).
     class Output {
       public:
         using Ch = char;
-        explicit Output(std::string& text) : text_(text) {}
-        void Put(char c) { text_.push_back(c); }
-        void Flush() {}
+        explicit Output(std::string& text) : text_(text), end_(text.size()) {}
+        void Put(char c) {
+            reserve(1);
+            putUnsafe(c);
+        }
+        void Flush() { text_.resize(end_); }
+        friend void PutReserve(Output& output, std::size_t count) { output.reserve(count); }
+        friend void PutUnsafe(Output& output, char c) { output.putUnsafe(c); }
 
       private:
+        void reserve(std::size_t count) {
+            if (text_.size() - end_ < count) {
+                text_.resize(std::max(2 * text_.size(), end_ + count));
+            }
+        }
+        void putUnsafe(char c) { text_[end_++] = c; }
+
         std::string& text_;
+        std::size_t end_;  // of what was written
     };
 
     void string(std::string_view text, bool isKey);

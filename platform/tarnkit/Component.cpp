@@ -85,7 +85,10 @@ const Smp::FieldCollection* Component::GetFields() const {
 }
 
 Smp::Uuid Component::GetUuid() const {
-    return Utils::GenerateUuid(Utils::DemangledTypeName(typeid(*this).name()));
+    std::call_once(uuidGenerated, [this] {
+        uuid = Utils::GenerateUuid(Utils::DemangledTypeName(typeid(*this).name()));
+    });
+    return uuid;
 }
 
 Smp::ISimpleField* Component::simpleField(Smp::String8 fullName) const {

@@ -1,5 +1,8 @@
 #include "Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace corvanite {
 namespace rest {
 
@@ -43,10 +46,21 @@ std::size_t sequenceAt(std::string_view text, std::size_t at) {
     return length;
 }
 
+// Whether the eight bytes at `bytes` are all ASCII: most texts are, eight bytes at a time.
+bool isAscii(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return (word & 0x8080808080808080ULL) == 0;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
+        if (text.size() - at >= sizeof(std::uint64_t) && isAscii(text.data() + at)) {
+            at += sizeof(std::uint64_t);
+            continue;
+        }
         if (static_cast<unsigned char>(text[at]) < 0x80) {
             ++at;
             continue;

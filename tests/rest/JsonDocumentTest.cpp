@@ -55,6 +55,35 @@ TEST(JsonWriterTest, WritesMembersInOrderAndKeepsDuplicates) {
     EXPECT_EQ(text, R"({"name":"first","a":true,"name":"sec\"ond","list":["",3,null]})");
 }
 
+// A bad byte is found wherever it lies among plain ones.
+TEST(JsonWriterTest, ReplacesABadByteAtAnyPlace) {
+    for (std::size_t place = 0; place < 16; ++place) {
+        std::string text(16, 'a');
+        text[place] = '\xff';
+        std::string expected = text;
+        expected.replace(place, 1, "\xef\xbf\xbd");
+        EXPECT_EQ(written([&](JsonWriter& out) { out.text(text); }), '"' + expected + '"')
+            << "at " << place;
+    }
+}
+
+// A text already begun is kept; the writer's room ahead, however much a long text with escapes
+// needed, is gone once the value is whole.
+TEST(JsonWriterTest, WritesOntoTheEndOfTheText) {
+    std::string text = "reply: ";
+    const std::string quotes(5000, '"');
+    JsonWriter out(text);
+    out.startObject();
+    out.key("quotes");
+    out.text(quotes);
+    out.endObject();
+    std::string escaped;
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        escaped += "\\\"";
+    }
+    EXPECT_EQ(text, "reply: {\"quotes\":\"" + escaped + "\"}");
+}
+
 // Each byte that belongs to no well-formed sequence is written as U+FFFD, in texts and keys;
 // well-formed sequences, escapes and NUL bytes are kept.
 TEST(JsonWriterTest, WritesValidUtf8Only) {
@@ -67,7 +96,9 @@ TEST(JsonWriterTest, WritesValidUtf8Only) {
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
         {"\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf", "\xed\x9f\xbf\xee\x80\x80\xf4\x8f\xbf\xbf"},
         {std::string("a\0b", 3), "a\\u0000b"},
-        {"\x80", bad},  // a lone continuation byte
+        {"\x80", bad},                       // a lone continuation byte
+        {"abcdefgh\x80", "abcdefgh" + bad},  // after eight plain bytes
+        {"abcdefg\xc3\xa9hijklmno\xe2\x82", "abcdefg\xc3\xa9hijklmno" + bad + bad},
         {"a\xbf"
          "b",
          "a" + bad + "b"},  // between two characters

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <mutex>
 
 #include "Smp/IComponent.h"
 #include "Smp/IPublication.h"
@@ -34,7 +35,8 @@ class Component : public Object, public virtual Smp::IComponent {
     // The fields published through the receiver of Publish; none before it.
     Smp::IField* GetField(Smp::String8 fullName) const override;
     const Smp::FieldCollection* GetFields() const override;
-    // Generated from the qualified name of the component's class.
+    // Generated from the qualified name of the component's class, on the first call: the class
+    // is known only once the object is whole.
     Smp::Uuid GetUuid() const override;
     // Throw std::invalid_argument when the component has no simple (array) field of that name.
     Smp::AnySimple GetSimpleValue(Smp::String8 fullName) const override;
@@ -81,6 +83,8 @@ class Component : public Object, public virtual Smp::IComponent {
     Smp::Services::ILogger* logger = nullptr;
     Smp::Services::ILinkRegistry* linkRegistry = nullptr;
     Smp::ISimulator* simulator = nullptr;
+    mutable std::once_flag uuidGenerated;
+    mutable Smp::Uuid uuid;
 };
 
 }  // namespace tarnkit

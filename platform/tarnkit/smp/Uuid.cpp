@@ -57,14 +57,14 @@ Uuid::Uuid(String8 text) : bytes{} {
 
 std::string Uuid::toString() const {
     static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(textLength);
+    std::string text(textLength, '-');
+    std::size_t at = 0;
     for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
         if (byte == 4 || byte == 6 || byte == 8 || byte == 10) {
-            text += '-';
+            ++at;  // over the dash
         }
-        text += digits[bytes[byte] >> 4];
-        text += digits[bytes[byte] & 0x0f];
+        text[at++] = digits[bytes[byte] >> 4];
+        text[at++] = digits[bytes[byte] & 0x0f];
     }
     return text;
 }
