@@ -1,5 +1,6 @@
 #include "JsonWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,22 @@
 
 namespace corvanite {
 namespace rest {
+
+JsonWriter::Output::Output(std::string& text)
+    : text_(text), cursor_(text.data() + text.size()), limit_(cursor_) {}
+
+void JsonWriter::Output::Flush() {
+    text_.resize(static_cast<std::size_t>(cursor_ - text_.data()));
+    cursor_ = text_.data() + text_.size();
+    limit_ = cursor_;
+}
+
+void JsonWriter::Output::grow(std::size_t count) {
+    const auto written = static_cast<std::size_t>(cursor_ - text_.data());
+    text_.resize(std::max(2 * text_.size(), written + count));
+    cursor_ = text_.data() + written;
+    limit_ = text_.data() + text_.size();
+}
 
 JsonWriter::JsonWriter(std::string& text) : output_(text), writer_(output_) {}
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <rapidjson/writer.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,25 +39,27 @@ class JsonWriter {
     class Output {
       public:
         using Ch = char;
-        explicit Output(std::string& text) : text_(text), end_(text.size()) {}
+        explicit Output(std::string& text);
         void Put(char c) {
             reserve(1);
             putUnsafe(c);
         }
-        void Flush() { text_.resize(end_); }
+        void Flush();
         friend void PutReserve(Output& output, std::size_t count) { output.reserve(count); }
         friend void PutUnsafe(Output& output, char c) { output.putUnsafe(c); }
 
       private:
         void reserve(std::size_t count) {
-            if (text_.size() - end_ < count) {
-                text_.resize(std::max(2 * text_.size(), end_ + count));
+            if (static_cast<std::size_t>(limit_ - cursor_) < count) {
+                grow(count);
             }
         }
-        void putUnsafe(char c) { text_[end_++] = c; }
+        void grow(std::size_t count);
+        void putUnsafe(char c) { *cursor_++ = c; }
 
         std::string& text_;
-        std::size_t end_;  // of what was written
+        char* cursor_;  // the end of what was written
+        char* limit_;   // the end of the room
     };
 
     void string(std::string_view text, bool isKey);
