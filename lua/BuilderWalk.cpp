@@ -5,7 +5,9 @@
 #include "LuaBuilder.h"
 #include "Smp/IComponent.h"
 #include "Smp/IContainer.h"
+#include "Smp/Publication/IType.h"
 #include "Smp/Services/ILogger.h"
+#include "tarnkit/Exception.h"
 
 namespace corvanite {
 namespace lua {
@@ -27,7 +29,7 @@ void BuilderWalk::create(EntryValue& components) {
         const std::string description = entry.description();
         Smp::IComponent* component = LuaBuilder::simulatorCreateComponent(
             simulator_, type.c_str(), name.c_str(), description.c_str());
-        if (auto* composite = dynamic_cast<Smp::IComposite*>(component)) {
+        if (auto* composite = casts_.cast<Smp::IComposite>(component)) {
             createChildren(composite, entry);
         }
     });
@@ -54,15 +56,15 @@ void BuilderWalk::initialise(EntryValue& components) {
 
 void BuilderWalk::walk(Phase phase, Smp::IObject* object, EntryReader& entry) {
     // Cast once per entry: a cast costs far more than the look-up of a key.
-    auto* const component = dynamic_cast<Smp::IComponent*>(object);
-    auto* const composite = dynamic_cast<Smp::IComposite*>(object);
+    auto* const component = casts_.cast<Smp::IComponent>(object);
+    auto* const composite = casts_.cast<Smp::IComposite>(object);
     entry.forEachKey([&](const std::string& key, EntryValue& value) {
         if (isReserved(key) || object == nullptr) {
             return;
         }
         if (phase == Phase::initialise) {
             if (Smp::IField* field = component ? component->GetField(key.c_str()) : nullptr) {
-                value.writeTo(*field);
+                writeField(*field, value);
             }
         }
         Smp::IContainer* container = composite ? composite->GetContainer(key.c_str()) : nullptr;
@@ -85,11 +87,26 @@ void BuilderWalk::walk(Phase phase, Smp::IObject* object, EntryReader& entry) {
                                Smp::IComponent* made = LuaBuilder::componentCreateComponent(
                                    simulator_, composite, type.c_str(), key.c_str(), name.c_str(),
                                    description.c_str());
-                               if (auto* madeComposite = dynamic_cast<Smp::IComposite*>(made)) {
+                               if (auto* madeComposite = casts_.cast<Smp::IComposite>(made)) {
                                    createChildren(madeComposite, child);
                                }
                            });
     });
+}
+
+void BuilderWalk::writeField(Smp::IField& field, EntryValue& value) {
+    const Smp::Publication::IType* type = field.GetType();
+    const Smp::PrimitiveTypeKind kind =
+        type != nullptr ? type->GetPrimitiveTypeKind() : Smp::PrimitiveTypeKind::PTK_None;
+    if (kind == Smp::PrimitiveTypeKind::PTK_None) {
+        throw tarnkit::ExInvalidType(&field, "No primitive type Found");
+    }
+    if (auto* simple = casts_.cast<Smp::ISimpleField>(&field)) {
+        value.writeSimple(*simple, kind);
+    }
+    if (auto* array = casts_.cast<Smp::ISimpleArrayField>(&field)) {
+        value.writeArray(*array, kind);
+    }
 }
 
 // By the whole name, else by the part before the first "=", which is the name that a Lua model

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "CastCache.h"
 #include "EntryReader.h"
 #include "Smp/IComposite.h"
 #include "Smp/ISimulator.h"
@@ -32,12 +33,18 @@ class BuilderWalk {
 
     // Walks the entry of `object` (null: the entry of no component, whose keys are still read).
     void walk(Phase phase, Smp::IObject* object, EntryReader& entry);
+    // Writes the field's initial value, converted to the kind of the field's type: into a
+    // simple field, and (tested on its own) into a simple array field; any other field is left
+    // alone.
+    void writeField(Smp::IField& field, EntryValue& value);
     // The object for an entry's name, found by `look`; null (and logged) when there is none.
     template <typename Look>
     Smp::IObject* findNamed(const std::string& name, Look&& look) const;
 
     Smp::ISimulator* simulator_;
     const Smp::IObject* sender_;
+    // The walk casts many components and fields of a few classes.
+    sys::CastCache casts_;
 };
 
 }  // namespace lua

@@ -2,7 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "Smp/IField.h"
+#include "Smp/ISimpleArrayField.h"
+#include "Smp/ISimpleField.h"
+#include "Smp/PrimitiveTypes.h"
 
 namespace corvanite {
 namespace lua {
@@ -26,7 +28,7 @@ class EntryReader {
 };
 
 // A value of an entry, or the table of components: a table of child entries by name, or a
-// field's initial value.
+// field's initial value, converted to the kind of the field's type.
 class EntryValue {
   public:
     virtual ~EntryValue() = default;
@@ -36,8 +38,11 @@ class EntryValue {
     virtual void forEachChild(
         bool nameFirst,
         const std::function<void(const std::string& name, EntryReader& entry)>& visit) = 0;
-    // Writes the value into the field as its initial value.
-    virtual void writeTo(Smp::IField& field) = 0;
+    // Writes the value into the simple field.
+    virtual void writeSimple(Smp::ISimpleField& field, Smp::PrimitiveTypeKind kind) = 0;
+    // The value must be a table of the array's size: writes its elements 1 to n into the
+    // array's elements 0 to n-1.
+    virtual void writeArray(Smp::ISimpleArrayField& field, Smp::PrimitiveTypeKind kind) = 0;
 };
 
 }  // namespace lua

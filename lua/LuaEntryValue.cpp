@@ -39,22 +39,6 @@ void setArray(lua_State* L, Smp::ISimpleArrayField* field, int index, Smp::Primi
     }
 }
 
-// The initial value of one field from the Lua value at `index`.
-void setField(lua_State* L, Smp::IField* field, int index) {
-    const Smp::Publication::IType* type = field->GetType();
-    Smp::PrimitiveTypeKind kind =
-        type != nullptr ? type->GetPrimitiveTypeKind() : Smp::PrimitiveTypeKind::PTK_None;
-    if (kind == Smp::PrimitiveTypeKind::PTK_None) {
-        throw tarnkit::ExInvalidType(field, "No primitive type Found");
-    }
-    if (auto* simple = dynamic_cast<Smp::ISimpleField*>(field)) {
-        simple->SetValue(valueAt(L, index, kind));
-    }
-    if (auto* array = dynamic_cast<Smp::ISimpleArrayField*>(field)) {
-        setArray(L, array, index, kind);
-    }
-}
-
 }  // namespace
 
 void LuaEntryValue::forEachChild(
@@ -74,8 +58,12 @@ void LuaEntryValue::forEachChild(
     });
 }
 
-void LuaEntryValue::writeTo(Smp::IField& field) {
-    setField(L, &field, index);
+void LuaEntryValue::writeSimple(Smp::ISimpleField& field, Smp::PrimitiveTypeKind kind) {
+    field.SetValue(valueAt(L, index, kind));
+}
+
+void LuaEntryValue::writeArray(Smp::ISimpleArrayField& field, Smp::PrimitiveTypeKind kind) {
+    setArray(L, &field, index, kind);
 }
 
 }  // namespace lua

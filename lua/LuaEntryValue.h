@@ -16,7 +16,8 @@ class LuaEntryValue : public EntryValue {
     void forEachChild(
         bool nameFirst,
         const std::function<void(const std::string& name, EntryReader& entry)>& visit) override;
-    void writeTo(Smp::IField& field) override;
+    void writeSimple(Smp::ISimpleField& field, Smp::PrimitiveTypeKind kind) override;
+    void writeArray(Smp::ISimpleArrayField& field, Smp::PrimitiveTypeKind kind) override;
 
   private:
     lua_State* L;

@@ -17,6 +17,8 @@
 namespace corvanite {
 namespace rest {
 
+using sys::CastCache;
+
 namespace {
 
 template <typename Kind>

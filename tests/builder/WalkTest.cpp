@@ -20,7 +20,8 @@ using Reads = std::vector<std::string>;
 
 class FakeEntry;
 
-// A value: a table of child entries, or an Int32 initial value; reads are recorded.
+// A value: a table of child entries, or an Int32 initial value of a simple field; reads and
+// writes are recorded.
 class FakeValue : public EntryValue {
   public:
     FakeValue(Reads& reads, int number) : reads(reads), number(number) {}
@@ -29,10 +30,12 @@ class FakeValue : public EntryValue {
 
     void forEachChild(bool nameFirst,
                       const std::function<void(const std::string&, EntryReader&)>& visit) override;
-    void writeTo(Smp::IField& field) override {
-        reads.push_back("write " + std::to_string(number));
-        dynamic_cast<Smp::ISimpleField&>(field).SetValue(
-            Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, Smp::Int32(number)));
+    void writeSimple(Smp::ISimpleField& field, Smp::PrimitiveTypeKind kind) override {
+        reads.push_back("write " + std::to_string(number) + " " + Smp::toString(kind));
+        field.SetValue(Smp::AnySimple(kind, Smp::Int32(number)));
+    }
+    void writeArray(Smp::ISimpleArrayField&, Smp::PrimitiveTypeKind) override {
+        throw std::logic_error("these entries give no array");
     }
 
   private:
@@ -121,8 +124,8 @@ TEST_F(WalkTest, OneRecursionCreatesAndThenInitialises) {
     takeLog();
     walk.initialise(*components(5, 9));
     EXPECT_EQ(reads, (Reads{"name first root", "type testpkg::AllKinds", "key type", "key int32",
-                            "write 5", "key children", "entry first leaf=script", "key value",
-                            "write 9"}));
+                            "write 5 PTK_Int32", "key children", "entry first leaf=script", "key value",
+                            "write 9 PTK_Int32"}));
     EXPECT_EQ(value("/Models/root", "int32"), "5");
     EXPECT_EQ(value("/Models/root/children/leaf=script", "value"), "9");
     EXPECT_EQ(takeLog(), std::vector<std::string>{});

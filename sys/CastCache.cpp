@@ -3,7 +3,7 @@
 #include <functional>
 
 namespace corvanite {
-namespace rest {
+namespace sys {
 
 bool CastCache::Key::operator==(const Key& other) const {
     return dynamicType == other.dynamicType && target == other.target && base == other.base;
@@ -15,5 +15,5 @@ std::size_t CastCache::KeyHash::operator()(const Key& key) const {
            (static_cast<std::size_t>(key.base) << 2);
 }
 
-}  // namespace rest
+}  // namespace sys
 }  // namespace corvanite

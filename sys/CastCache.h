@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 namespace corvanite {
-namespace rest {
+namespace sys {
 
 // dynamic_cast with a memory, for a walk that casts many objects of a few classes. Within one
 // most-derived class, the cast from a given base subobject to a given target always lands at
@@ -55,5 +55,5 @@ class CastCache {
     std::unordered_map<Key, Landing, KeyHash> casts_;
 };
 
-}  // namespace rest
+}  // namespace sys
 }  // namespace corvanite

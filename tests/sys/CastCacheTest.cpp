@@ -5,7 +5,7 @@
 #include "CastCache.h"
 
 namespace corvanite {
-namespace rest {
+namespace sys {
 namespace {
 
 // Classes where the distance from a base to a target differs: by base order, by which of two
@@ -51,5 +51,5 @@ TEST(CastCacheTest, CastsAsDynamicCastDoesEachTime) {
 }
 
 }  // namespace
-}  // namespace rest
+}  // namespace sys
 }  // namespace corvanite
