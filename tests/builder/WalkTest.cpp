@@ -124,8 +124,8 @@ TEST_F(WalkTest, OneRecursionCreatesAndThenInitialises) {
     takeLog();
     walk.initialise(*components(5, 9));
     EXPECT_EQ(reads, (Reads{"name first root", "type testpkg::AllKinds", "key type", "key int32",
-                            "write 5 PTK_Int32", "key children", "entry first leaf=script", "key value",
-                            "write 9 PTK_Int32"}));
+                            "write 5 PTK_Int32", "key children", "entry first leaf=script",
+                            "key value", "write 9 PTK_Int32"}));
     EXPECT_EQ(value("/Models/root", "int32"), "5");
     EXPECT_EQ(value("/Models/root/children/leaf=script", "value"), "9");
     EXPECT_EQ(takeLog(), std::vector<std::string>{});
