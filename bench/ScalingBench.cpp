@@ -3,7 +3,9 @@
 // alternate so that a drift of the machine's speed touches both alike; each figure is the
 // median of its runs. The limit line: the time RapidJSON's writer alone takes to write a
 // document of the same shape and texts from plain C++ data, against which the recursive
-// document's time is given as a ratio.
+// document's time is given as a ratio. Configure is timed once more with the caches emptied
+// just before it, at both sizes: that ratio shows how its work grows, apart from the small
+// simulation still sitting in the caches after the steps before it.
 //
 //   bench_scaling [RUNS]
 //
@@ -30,7 +32,15 @@ constexpr int _documentReads = 9;
 const std::vector<int> _sizes = {1000, 10000};
 const std::vector<std::string> _steps = {"CreateSimulator", "Publish", "Configure", "Connect"};
 
+const std::string _coldConfigure = "Configure, caches emptied";
+// Written just before a cold Configure: far more than every cache level holds.
+constexpr std::size_t _evictionBytes = std::size_t{256} << 20;
+
 using Clock = std::chrono::steady_clock;
+
+// What a run times: every step and the document reads, or only Configure, after emptying the
+// caches.
+enum class Run { whole, coldConfigure };
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -65,32 +75,15 @@ void timeWriterAlone(const std::string& document, Figures& figures) {
     }
 }
 
-// Builds one simulation of `size` components in its own Lua state and times its steps, then
-// reads its recursive document a few times.
-void runOnce(int size, unsigned short port, Figures& figures) {
-    sol::state lua;
-    lua.open_libraries(sol::lib::base, sol::lib::package, sol::lib::string, sol::lib::os,
-                       sol::lib::math, sol::lib::table, sol::lib::debug);
-    sol::protected_function make = lua.script_file(CORVANITE_BENCH_DIR "/scaling.lua");
-    sol::table steps = make(size, CORVANITE_BENCH_LIB, port).get<sol::table>();
-    double total = 0;
-    double cpuTotal = 0;
-    for (std::size_t i = 0; i < _steps.size(); ++i) {
-        sol::protected_function step = steps[i + 1][2];
-        const auto start = Clock::now();
-        const double cpuStart = threadCpuMilliseconds();
-        const sol::protected_function_result result = step();
-        const double elapsed = millisecondsSince(start);
-        const double cpu = threadCpuMilliseconds() - cpuStart;
-        if (!result.valid()) throw std::runtime_error(result.get<sol::error>().what());
-        figures[_steps[i]].push_back(elapsed);
-        figures[_steps[i] + " cpu"].push_back(cpu);
-        total += elapsed;
-        cpuTotal += cpu;
-    }
-    figures["build total"].push_back(total);
-    figures["build total cpu"].push_back(cpuTotal);
+// Writes a buffer larger than the caches, so that what a step reads next comes from memory.
+void emptyCaches() {
+    static std::vector<char> junk(_evictionBytes);
+    volatile char* bytes = junk.data();
+    for (std::size_t i = 0; i < junk.size(); i += 64) bytes[i] = static_cast<char>(bytes[i] + 1);
+}
 
+// Reads the recursive document of the simulation on `port` a few times.
+void timeDocument(unsigned short port, Figures& figures) {
     boost::asio::io_context context;
     corvanite::bench::HttpProbe probe(context, "127.0.0.1", port);
     for (int i = 0; i < _documentReads; ++i) {
@@ -104,13 +97,55 @@ void runOnce(int size, unsigned short port, Figures& figures) {
     }
 }
 
+// Builds one simulation of `size` components in its own Lua state and times its steps, then
+// reads its recursive document a few times; a cold run times Configure only.
+void runOnce(int size, unsigned short port, Run run, Figures& figures) {
+    sol::state lua;
+    lua.open_libraries(sol::lib::base, sol::lib::package, sol::lib::string, sol::lib::os,
+                       sol::lib::math, sol::lib::table, sol::lib::debug);
+    sol::protected_function make = lua.script_file(CORVANITE_BENCH_DIR "/scaling.lua");
+    sol::table steps = make(size, CORVANITE_BENCH_LIB, port).get<sol::table>();
+    double total = 0;
+    double cpuTotal = 0;
+    for (std::size_t i = 0; i < _steps.size(); ++i) {
+        sol::protected_function step = steps[i + 1][2];
+        const bool cold = run == Run::coldConfigure && _steps[i] == "Configure";
+        if (cold) emptyCaches();
+        const auto start = Clock::now();
+        const double cpuStart = threadCpuMilliseconds();
+        const sol::protected_function_result result = step();
+        const double elapsed = millisecondsSince(start);
+        const double cpu = threadCpuMilliseconds() - cpuStart;
+        if (!result.valid()) throw std::runtime_error(result.get<sol::error>().what());
+        if (cold) figures[_coldConfigure].push_back(elapsed);
+        if (run == Run::coldConfigure) continue;
+        figures[_steps[i]].push_back(elapsed);
+        figures[_steps[i] + " cpu"].push_back(cpu);
+        total += elapsed;
+        cpuTotal += cpu;
+    }
+    if (run == Run::coldConfigure) return;
+    figures["build total"].push_back(total);
+    figures["build total cpu"].push_back(cpuTotal);
+    timeDocument(port, figures);
+}
+
+double sizeRatio(const std::string& name, std::map<int, Figures>& bySize) {
+    return median(bySize[_sizes.back()][name]) / median(bySize[_sizes.front()][name]);
+}
+
 void printRatio(const std::string& name, std::map<int, Figures>& bySize) {
-    const double small = median(bySize[_sizes.front()][name]);
-    const double large = median(bySize[_sizes.back()][name]);
-    const double ratio = large / small;
+    const double ratio = sizeRatio(name, bySize);
     std::fprintf(stderr, "ratio %-22s %dk/%dk: %6.2f (target at most 11): %s\n", name.c_str(),
                  _sizes.back() / 1000, _sizes.front() / 1000, ratio,
                  ratio <= 11 ? "met" : "NOT met");
+}
+
+// The cold Configure's ratio, which has no target of its own: 10 is work growing linearly.
+void printColdRatio(std::map<int, Figures>& bySize) {
+    std::fprintf(stderr, "ratio %s %dk/%dk: %6.2f (the growth of its work; no target)\n",
+                 _coldConfigure.c_str(), _sizes.back() / 1000, _sizes.front() / 1000,
+                 sizeRatio(_coldConfigure, bySize));
 }
 
 // The recursive document's time at each size against the writer alone.
@@ -132,9 +167,11 @@ int main(int argc, char** argv) {
     try {
         // A first, uncounted run loads the libraries and warms the allocator.
         Figures warmUp;
-        runOnce(_sizes.front(), port++, warmUp);
-        for (int run = 0; run < runs; ++run) {
-            for (int size : _sizes) runOnce(size, port++, bySize[size]);
+        runOnce(_sizes.front(), port++, Run::whole, warmUp);
+        for (Run run : {Run::whole, Run::coldConfigure}) {
+            for (int i = 0; i < runs; ++i) {
+                for (int size : _sizes) runOnce(size, port++, run, bySize[size]);
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "scaling benchmark failed: %s\n", error.what());
@@ -151,6 +188,7 @@ int main(int argc, char** argv) {
         printRatio(step, bySize);
         printRatio(step + " cpu", bySize);
     }
+    printColdRatio(bySize);
     printRatio("recursive document", bySize);
     printLimitRatio(bySize);
     printRatio("build total cpu", bySize);
