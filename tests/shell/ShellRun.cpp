@@ -41,11 +41,11 @@ namespace {
     _exit(127);
 }
 
-// Types each turn's text once its awaited text has appeared in the output, and reads both
-// outputs until they close. Through pipes the input is closed once written. A terminal is not
-// closed: once every turn is typed, its end-of-file character is typed each time the shell falls
-// quiet (one typed ahead may be lost while readline changes modes).
-void exchange(int in, int out, int err, const std::vector<Turn>& turns, bool terminal,
+// Types each turn's text (or sends its signal to the shell) once its awaited text has appeared
+// in the output, and reads both outputs until they close. Through pipes the input is closed once
+// written. A terminal is not closed: once every turn is typed, its end-of-file character is typed
+// each time the shell falls quiet (one typed ahead may be lost while readline changes modes).
+void exchange(pid_t pid, int in, int out, int err, const std::vector<Turn>& turns, bool terminal,
               ShellResult& result) {
     const char endOfFile = '\x04';
     int quiet = 0;
@@ -59,6 +59,9 @@ void exchange(int in, int out, int err, const std::vector<Turn>& turns, bool ter
             const std::size_t found = result.out.find(turns[turn].awaited, awaitFrom);
             if (found != std::string::npos) {
                 awaitFrom = found + turns[turn].awaited.size();
+                if (turns[turn].signal != 0) {
+                    kill(pid, turns[turn].signal);
+                }
                 pending = turns[turn++].typed;
             }
         }
@@ -142,7 +145,9 @@ ShellResult ShellRun::run() const {
     close(out[1]);
     close(err[1]);
     ShellResult result;
-    exchangeOrKill(pid, [&] { exchange(in[1], out[0], err[0], {{"", input}}, false, result); });
+    exchangeOrKill(pid, [&] {
+        exchange(pid, in[1], out[0], err[0], {{"", input}}, false, result);
+    });
     close(out[0]);
     close(err[0]);
     result.status = waitFor(pid);
@@ -160,7 +165,9 @@ ShellResult ShellRun::runOnTerminal() const {
         fail("forkpty");
     }
     if (pid == 0) {
-        dup2(err[1], 2);
+        if (!errorsOnTerminal) {
+            dup2(err[1], 2);
+        }
         execShell(*this);
     }
     close(err[1]);
@@ -168,7 +175,7 @@ ShellResult ShellRun::runOnTerminal() const {
     // The terminal echoes what is typed; a read error (EIO) marks its end.
     std::vector<Turn> typed = {{"", input}};
     typed.insert(typed.end(), turns.begin(), turns.end());
-    exchangeOrKill(pid, [&] { exchange(terminal, terminal, err[0], typed, true, result); });
+    exchangeOrKill(pid, [&] { exchange(pid, terminal, terminal, err[0], typed, true, result); });
     close(terminal);
     close(err[0]);
     result.status = waitFor(pid);
