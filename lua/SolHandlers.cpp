@@ -19,9 +19,12 @@ void report(const char* what, const std::string& text) {
 
 int SolHandlers::exception(lua_State* L, sol::optional<const std::exception&> maybeException,
                            sol::string_view what) {
-    const bool scriptFacing =
-        maybeException && dynamic_cast<const LuaError*>(&maybeException.value()) != nullptr;
-    if (!scriptFacing) {
+    const auto* scriptFacing =
+        maybeException ? dynamic_cast<const LuaError*>(&maybeException.value()) : nullptr;
+    if (scriptFacing != nullptr && ProtectedCall::takeRaised(L, scriptFacing->keptIn())) {
+        return 1;
+    }
+    if (scriptFacing == nullptr) {
         report("An exception occurred", std::string(what.data(), what.size()));
     }
     lua_pushlstring(L, what.data(), what.size());

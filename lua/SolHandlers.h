@@ -11,8 +11,9 @@ namespace lua {
 class SolHandlers {
   public:
     // Exception handler of a state (sol::exception_handler_function). A corvanite::lua::LuaError
-    // becomes the Lua error as it is; any other exception first writes
-    // "[sol3] An exception occurred: " + text on standard error. Pushes the message.
+    // becomes the Lua error as it is: the value it keeps in this state, else its text; any other
+    // exception first writes "[sol3] An exception occurred: " + text on standard error. Pushes
+    // the error value.
     static int exception(lua_State* L, sol::optional<const std::exception&> maybeException,
                          sol::string_view what);
 
