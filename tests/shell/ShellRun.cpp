@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,10 @@ namespace {
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
     }
     if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0) {
+        _exit(126);
+    }
+    const rlimit addressSpace = {run.addressSpace, run.addressSpace};
+    if (run.addressSpace != 0 && setrlimit(RLIMIT_AS, &addressSpace) != 0) {
         _exit(126);
     }
     std::vector<char*> argv;

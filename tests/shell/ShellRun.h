@@ -1,6 +1,7 @@
 #pragma once
 // Runs the shell as a child process with the given arguments, environment and standard input,
 // and captures what it writes and its exit status.
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct ShellRun {
     std::vector<Turn> turns;        // on a terminal, typed after the input
     std::string workingDirectory;   // empty: the test's own
     bool errorsOnTerminal = false;  // on a terminal, standard error too
+    std::size_t addressSpace =
+        0;  // the most address space the shell may map, in bytes; 0: no limit
 
     // Through pipes: standard input is not a terminal.
     ShellResult run() const;

@@ -88,6 +88,52 @@ TEST_F(ShellTest, FailuresStopTheShellWithTwoLinesAndStatusOne) {
     }
 }
 
+// Memory runs out while a chain of tables grows (ulimit -v): a script ends with the memory
+// error's two lines, the prompt reports it and goes on.
+TEST_F(ShellTest, RunningOutOfMemoryIsTheMemoryError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more than the limit for itself";
+#endif
+    const std::string fill = "while true do head = {head} end\n";
+    const std::string memory = "sol: memory error: not enough memory\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"a script's global",
+         {script("global.lua", fill)},
+         "",
+         "plop\n",
+         _reported + memory + _execution + memory,
+         1},
+        {"a script's local",
+         {script("local.lua", "local head\n" + fill)},
+         "",
+         "plop\n",
+         _reported + memory + _execution + memory,
+         1},
+        {"at the prompt",
+         {},
+         "local head " + fill + "print('after')\n",
+         "after\n",
+         "corvanite: not enough memory\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellRun run = shell(c.arguments, c.input);
+        run.addressSpace = std::size_t{256} << 20;
+        const ShellResult result = run.run();
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST_F(ShellTest, PlopBeforeEachScriptThenThePromptEndsWithStatusZero) {
     const std::string first = script("first.lua", "print('first')\nshared = 42\n");
     const std::string second = script("second.lua", "print('second', shared)\nreturn 1, 2\n");
