@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,14 +164,30 @@ ShellResult ShellRun::runOnTerminal() const {
     if (pipe2(err, O_CLOEXEC) != 0) {
         fail("pipe");
     }
-    int terminal = -1;
-    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    // The terminal's master side is never inherited, and its slave side is opened by the
+    // shell's process alone: a shell that another thread starts meanwhile holds neither, which
+    // would keep this terminal open after this shell has ended.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char slave[128];
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 ||
+        ptsname_r(terminal, slave, sizeof slave) != 0) {
+        fail("posix_openpt");
+    }
+    pid_t pid = fork();
     if (pid < 0) {
-        fail("forkpty");
+        fail("fork");
     }
     if (pid == 0) {
-        if (!errorsOnTerminal) {
-            dup2(err[1], 2);
+        // A new session, whose controlling terminal is the first one it opens.
+        const int opened = setsid() < 0 ? -1 : open(slave, O_RDWR);
+        if (opened < 0) {
+            _exit(126);
+        }
+        dup2(opened, 0);
+        dup2(opened, 1);
+        dup2(errorsOnTerminal ? opened : err[1], 2);
+        if (opened > 2) {
+            close(opened);
         }
         execShell(*this);
     }
