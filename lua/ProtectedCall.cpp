@@ -13,17 +13,25 @@ const char* const _unknownError = "An unknown error has triggered the default er
 // The registry field that holds the error value kept by keepRaised.
 const char* const _raisedKey = "corvanite.lua.raised";
 
-// Bodies of the protected calls on the registry field: set it to the argument; push it and
-// clear it.
+// Bodies of the protected calls on the registry field, which holds the value in a table of
+// one element (so that nil can be kept too): keep the argument; give the value kept, if any,
+// and forget it.
 int protectedKeep(lua_State* L) {
+    lua_createtable(L, 1, 0);
+    lua_insert(L, 1);
+    lua_rawseti(L, 1, 1);
     lua_setfield(L, LUA_REGISTRYINDEX, _raisedKey);
     return 0;
 }
 
 int protectedTake(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, _raisedKey);
+    const bool kept = lua_getfield(L, LUA_REGISTRYINDEX, _raisedKey) == LUA_TTABLE;
     lua_pushnil(L);
     lua_setfield(L, LUA_REGISTRYINDEX, _raisedKey);
+    if (!kept) {
+        return 0;
+    }
+    lua_rawgeti(L, -1, 1);
     return 1;
 }
 
@@ -75,12 +83,13 @@ bool ProtectedCall::takeRaised(lua_State* L, const lua_State* keptIn) {
     if (keptIn == nullptr || keptIn != mainThread(L) || !lua_checkstack(L, 1)) {
         return false;
     }
+    const int top = lua_gettop(L);
     lua_pushcfunction(L, protectedTake);
-    if (lua_pcall(L, 0, 1, 0) != LUA_OK || lua_isnil(L, -1)) {
-        lua_pop(L, 1);
+    if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+        lua_settop(L, top);
         return false;
     }
-    return true;
+    return lua_gettop(L) > top;
 }
 
 std::string ProtectedCall::errorText(lua_State* L, int index, const char* fallback) {
