@@ -32,8 +32,8 @@ struct ShellRun {
     std::vector<Turn> turns;        // on a terminal, typed after the input
     std::string workingDirectory;   // empty: the test's own
     bool errorsOnTerminal = false;  // on a terminal, standard error too
-    std::size_t addressSpace =
-        0;  // the most address space the shell may map, in bytes; 0: no limit
+    // The most address space the shell may map, in bytes (ulimit -v); 0: no limit.
+    std::size_t addressSpace = 0;
 
     // Through pipes: standard input is not a terminal.
     ShellResult run() const;
