@@ -47,6 +47,14 @@ sim:Configure()
 sim:Connect()
 sim:Run()
 
-print(string.format('Simulator "%s" executing; REST on http://127.0.0.1:%d/api/v1/%s',
-    sim.Name, port, sim.Name))
+-- The service's port field holds the port its server listens on, 0 when the server could not
+-- start (the log line "Can't start the HTTP server on ..." says why).
+local listening = sim.Services.rest.port.Value
+if listening ~= 0 then
+    print(string.format('Simulator "%s" executing; REST on http://127.0.0.1:%d/api/v1/%s',
+        sim.Name, listening, sim.Name))
+else
+    print(string.format('Simulator "%s" executing, without REST: its server did not start on port %d',
+        sim.Name, port))
+end
 print('At the prompt: sim:Hold(true); print(sim.Models.node.temperature_K.Value); sim:Run()  -- Ctrl-D quits')

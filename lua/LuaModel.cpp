@@ -42,6 +42,16 @@ struct ComponentName {
     std::size_t separator;
 };
 
+// The key of Publish's table whose sub-table sets these flags.
+const char* fieldTableKey(bool input, bool output, bool state) {
+    for (const FieldTable& sub : kFieldTables) {
+        if (sub.input == input && sub.output == output && sub.state == state) {
+            return sub.key;
+        }
+    }
+    return "?";
+}
+
 constexpr const char* kNotTable = "value is not a table or a userdata that can behave like one";
 constexpr const char* kInConstructor = "(type check failed in constructor)";
 
@@ -302,16 +312,22 @@ void LuaModel::publishFields(sol::table fields) {
     }
 }
 
+// A table is walked with `next`; a userdata, which `next` cannot walk, through its __pairs
+// metamethod, and refused without one.
 void LuaModel::publishFieldsImpl(sol::table table, bool input, bool output, bool state) {
     lua_State* L = table.lua_state();
     StackRestore restore(L);
     table.push(L);
-    const int tableIndex = lua_gettop(L);
-    lua_pushnil(L);
-    while (LuaStack::next(L, tableIndex)) {
-        const std::string name = LuaStack::checkString(L, -2);
-        publishEntry(L, name.c_str(), lua_gettop(L), input, output, state);
-        lua_pop(L, 1);
+    const auto publishPair = [&](int key, int value) {
+        const std::string name = LuaStack::checkString(L, key);
+        publishEntry(L, name.c_str(), value, input, output, state);
+    };
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        LuaStack::forEachPair(L, -1, publishPair);
+    } else if (!LuaStack::forEachMetaPair(L, -1, publishPair)) {
+        LuaStack::raise(std::string("Publish: the value under \"") +
+                        fieldTableKey(input, output, state) + "\" is a userdata (" +
+                        LuaStack::typeName(L, -1) + ") without __pairs: its pairs can't be walked");
     }
 }
 

@@ -30,7 +30,24 @@ int protectedLength(lua_State* L) {
 }
 
 int protectedNext(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
     return lua_next(L, 1) ? 2 : 0;
+}
+
+// The __pairs metamethod's three results, or nothing when there is no such metamethod.
+int protectedPairs(lua_State* L) {
+    if (luaL_getmetafield(L, 1, "__pairs") == LUA_TNIL) {
+        return 0;
+    }
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 3);
+    return 3;
+}
+
+// One step of a generic for: the iterator called with the state and the control value.
+int protectedIterate(lua_State* L) {
+    lua_call(L, 2, 2);
+    return 2;
 }
 
 int protectedMetaName(lua_State* L) {
@@ -79,6 +96,29 @@ bool LuaStack::next(lua_State* L, int index) {
     int base = lua_gettop(L) - 3;
     protectedCall(L, 2, LUA_MULTRET);
     return lua_gettop(L) > base;
+}
+
+bool LuaStack::pushPairs(lua_State* L, int index) {
+    pushCall(L, protectedPairs, index);
+    const int base = lua_gettop(L) - 2;
+    protectedCall(L, 1, LUA_MULTRET);
+    return lua_gettop(L) > base;
+}
+
+bool LuaStack::iterate(lua_State* L, int iterator) {
+    reserve(L, 4);
+    lua_pushcfunction(L, protectedIterate);
+    for (int i = 0; i < 3; ++i) {
+        lua_pushvalue(L, iterator + i);
+    }
+    protectedCall(L, 3, 2);
+    if (lua_isnil(L, -2)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_pushvalue(L, -2);
+    lua_replace(L, iterator + 2);
+    return true;
 }
 
 void LuaStack::pushReference(lua_State* L, const sol::reference& reference) {

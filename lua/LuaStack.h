@@ -24,7 +24,7 @@ class LuaStack {
     // Pushes #v (metamethods honoured) for the value at `index`.
     static void length(lua_State* L, int index);
     // lua_next for the table at `index`: pops the key on top, pushes the next key and value and
-    // gives true, or pushes nothing at the end and gives false.
+    // gives true, or pushes nothing at the end and gives false. Any other value raises.
     static bool next(lua_State* L, int index);
 
     // Pushes the referenced value (nil for an empty reference) without sol2's raising stack
@@ -41,17 +41,33 @@ class LuaStack {
             return;
         }
         reserve(L, 1);
-        struct Restore {
-            lua_State* L;
-            int top;
-            ~Restore() { lua_settop(L, top); }
-        } restore{L, lua_gettop(L)};
+        const TopRestore restore{L, lua_gettop(L)};
         lua_pushnil(L);
         while (next(L, index)) {
             const int value = lua_gettop(L);
             visit(value - 1, value);
             lua_settop(L, value - 1);
         }
+    }
+
+    // Calls visit(key position, value position) for each pair that the __pairs metamethod of
+    // the value at `index` gives, as Lua's `pairs` hands them to a for loop; the stack is
+    // restored after each pair and on every way out. False, with no call, when the value has
+    // no __pairs.
+    template <typename Visit>
+    static bool forEachMetaPair(lua_State* L, int index, Visit&& visit) {
+        index = lua_absindex(L, index);
+        const TopRestore restore{L, lua_gettop(L)};
+        if (!pushPairs(L, index)) {
+            return false;
+        }
+        const int iterator = lua_gettop(L) - 2;
+        while (iterate(L, iterator)) {
+            const int value = lua_gettop(L);
+            visit(value - 1, value);
+            lua_settop(L, iterator + 2);
+        }
+        return true;
     }
 
     // Lua's type name of the value, or the __name of a userdata's metatable.
@@ -87,6 +103,21 @@ class LuaStack {
     static void checkTable(lua_State* L, int index, int reportedIndex = -1);
     // A Lua integer (integer subtype); else the integer-fit error with `expected` "number".
     static lua_Integer checkInteger(lua_State* L, int index, int reportedIndex = -1);
+
+  private:
+    struct TopRestore {
+        lua_State* L;
+        int top;
+        ~TopRestore() { lua_settop(L, top); }
+    };
+
+    // Pushes the iterator, state and control value that the __pairs metamethod of the value at
+    // `index` gives; false, pushing nothing, when it has none.
+    static bool pushPairs(lua_State* L, int index);
+    // With the iterator, state and control value at `iterator`: calls the iterator, pushes the
+    // key and value it gives and makes the key the control value; false, pushing nothing, once
+    // the key is nil.
+    static bool iterate(lua_State* L, int iterator);
 };
 
 }  // namespace lua

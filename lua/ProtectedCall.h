@@ -14,8 +14,17 @@ class ProtectedCall {
     // stack. On failure pops the error value and gives false, with its text in `error`
     // (fallback: "(error object is a <type> value)"). Raises no Lua error.
     static bool run(lua_State* L, int nargs, int nresults, std::string& error);
-    // The same, throwing LuaError with the error's text on failure.
+    // The same, throwing LuaError with the error's text on failure; an error value that is no
+    // string is kept for the binding to raise again (keepRaised).
     static void runOrThrow(lua_State* L, int nargs, int nresults);
+
+    // Pops the error value on top. One that is no string is kept in the state, in place of the
+    // one kept before, and the state's main thread is given; null otherwise, or when there is
+    // no memory to keep it. Raises no Lua error.
+    static const lua_State* keepRaised(lua_State* L);
+    // Pushes the value that keepRaised kept, when it kept it in this state (`keptIn`), and
+    // forgets it; false, pushing nothing, otherwise. Raises no Lua error.
+    static bool takeRaised(lua_State* L, const lua_State* keptIn);
 
     // The text of the error value at `index`; `fallback` for a value that has no text (null
     // fallback: "(error object is a <type> value)"). Calls __tostring in protected mode.

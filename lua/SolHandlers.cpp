@@ -1,15 +1,20 @@
 #include "SolHandlers.h"
 
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "LuaError.h"
+#include "MemoryReserve.h"
 #include "ProtectedCall.h"
 
 namespace corvanite {
 namespace lua {
 
 namespace {
+
+// Lua's own text of a memory error: raised with lua_error, it raises a memory error again.
+const char* const _memoryError = "not enough memory";
 
 void report(const char* what, const std::string& text) {
     std::cerr << "[sol3] " << what << ": " << text << std::endl;
@@ -19,9 +24,17 @@ void report(const char* what, const std::string& text) {
 
 int SolHandlers::exception(lua_State* L, sol::optional<const std::exception&> maybeException,
                            sol::string_view what) {
-    const bool scriptFacing =
-        maybeException && dynamic_cast<const LuaError*>(&maybeException.value()) != nullptr;
-    if (!scriptFacing) {
+    const auto* scriptFacing =
+        maybeException ? dynamic_cast<const LuaError*>(&maybeException.value()) : nullptr;
+    if (scriptFacing != nullptr && ProtectedCall::takeRaised(L, scriptFacing->keptIn())) {
+        return 1;
+    }
+    // Out of memory in C++ is out of memory for the chunk too; nothing is allocated to say so.
+    if (maybeException && dynamic_cast<const std::bad_alloc*>(&maybeException.value()) != nullptr) {
+        lua_pushstring(L, _memoryError);
+        return 1;
+    }
+    if (scriptFacing == nullptr) {
         report("An exception occurred", std::string(what.data(), what.size()));
     }
     lua_pushlstring(L, what.data(), what.size());
@@ -30,6 +43,9 @@ int SolHandlers::exception(lua_State* L, sol::optional<const std::exception&> ma
 
 sol::protected_function_result SolHandlers::scriptError(lua_State* L,
                                                         sol::protected_function_result result) {
+    if (result.status() == sol::call_status::memory) {
+        MemoryReserve::release();  // room for the texts below
+    }
     std::string text = "sol: " + sol::to_string(result.status()) + " error";
     const int target = result.stack_index();
     if (sol::type_of(L, target) == sol::type::string) {
@@ -63,6 +79,7 @@ int SolHandlers::panic(lua_State* L) {
 }
 
 void SolHandlers::installExceptionHandler(lua_State* L) {
+    MemoryReserve::renew();
     sol::set_default_exception_handler(L, &SolHandlers::exception);
 }
 

@@ -165,13 +165,14 @@ void RestService::connect() {
 }
 
 // The simulation does not depend on the server: a server that cannot start is reported
-// through the simulator's logger, and the Connect phase goes on.
+// through the simulator's logger, its port field reads 0, and the Connect phase goes on.
 void RestService::startServer() {
     try {
         server.start(family, host, port);
     } catch (const std::exception& error) {
         const std::string message = "Can't start the HTTP server on " + host + ":" +
                                     std::to_string(port) + ": " + error.what();
+        port = 0;
         if (Smp::Services::ILogger* logger = simulator->GetLogger()) {
             logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
         }

@@ -34,7 +34,9 @@ class PostedAccess;
 // The SMP service that serves the running simulator over HTTP with JSON bodies: the component
 // tree, field values (read and write), the simulator's state and state commands, and the
 // queue of scheduled events. Its parent must be the simulator; its server listens on the
-// published fields family, host and port from the Connect phase until it is destroyed.
+// published fields family, host and port from the Connect phase until it is destroyed. From
+// then on the field port holds the port the server listens on (the one it picked for port 0),
+// or 0 when the server could not start.
 class RestService : public tarnkit::Service,
                     public tarnkit::EntryPointPublisher,
                     public virtual tarnkit::smpext::ISchedulerObserver {

@@ -30,7 +30,8 @@ g++ -std=c++17 -shared -fPIC -o "$work/counter-model.so" "$root/examples/package
   $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs corvanite-tarnkit)
 (
   cd "$work"  # nothing of the source or build tree is in reach
+  # The prompt after the script gets an empty input, not the terminal this was started from.
   PACKAGE="$work/package/libcounter.so" LUA_CPATH="$prefix/lib/lua/5.4/?.so;;" \
-    "$prefix/bin/corvanite" "$root/examples/package/counter.lua"
+    "$prefix/bin/corvanite" "$root/examples/package/counter.lua" </dev/null
 )
 echo "sdk-test.sh: the example package built against $prefix and ran in its shell"

@@ -2,10 +2,12 @@
 //
 //   prompt.name      program name, used for chunk names and error reports ("lua")
 //   prompt.prompts   {primary, continuation} ({"> ", ">> "})
-//   prompt.colorize  colour prompts and errors when standard output is a terminal (false)
-//   prompt.history   history file, loaded when enter() starts; when it returns, the chunks of
-//                    this run are appended to it (a multi-line chunk stays one entry) and it
-//                    is cut to its latest 1000 entries (none)
+//   prompt.colorize  colour the prompts when standard output is a terminal, the errors when
+//                    standard error is one (false)
+//   prompt.history   history file, loaded when enter() starts; each chunk typed at a terminal
+//                    is appended to it as it is entered (a multi-line chunk stays one entry),
+//                    and it is cut to its latest 1000 entries; piped input is not recorded
+//                    (none)
 //   prompt.enter()   reads chunks until the end of input: a line is first tried as an
 //                    expression ("return " .. line) whose values are printed, else as a
 //                    statement, continued over further lines while it is incomplete; errors
@@ -50,9 +52,9 @@ const int _historyEntries = 1000;
 const int _dropped = -1;
 
 struct Session {
-    bool terminal;
-    bool colour;
-    int newEntries;  // history entries added by this run
+    bool terminal;      // standard input: lines are typed, and recorded in the history
+    bool colourPrompt;  // standard output is a terminal and colour is asked for
+    bool colourError;   // the same for standard error
 };
 
 // Pushes module[key] when it is a string, else the fallback.
@@ -87,13 +89,14 @@ void pushPrompt(lua_State* L, lua_Integer i, const char* fallback, bool colour) 
 Session readSettings(lua_State* L) {
     Session session;
     session.terminal = isatty(STDIN_FILENO) != 0;
-    session.newEntries = 0;
     lua_getfield(L, MODULE, "colorize");
-    session.colour = lua_toboolean(L, -1) != 0 && isatty(STDOUT_FILENO) != 0;
+    const bool colour = lua_toboolean(L, -1) != 0;
     lua_pop(L, 1);
+    session.colourPrompt = colour && isatty(STDOUT_FILENO) != 0;
+    session.colourError = colour && isatty(STDERR_FILENO) != 0;
     pushText(L, "name", "lua");
-    pushPrompt(L, 1, "> ", session.colour);
-    pushPrompt(L, 2, ">> ", session.colour);
+    pushPrompt(L, 1, "> ", session.colourPrompt);
+    pushPrompt(L, 2, ">> ", session.colourPrompt);
     lua_getfield(L, MODULE, "history");
     if (lua_type(L, -1) != LUA_TSTRING) {
         lua_pop(L, 1);
@@ -116,8 +119,8 @@ Input pushLine(lua_State* L, const Session& session, bool continuation) {
 // Writes the message on standard error as "name: message".
 void report(lua_State* L, const Session& session, const char* message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s%s: %s%s\n", session.colour ? _colourError : "", lua_tostring(L, NAME),
-                 message, session.colour ? _colourOff : "");
+    std::fprintf(stderr, "%s%s: %s%s\n", session.colourError ? _colourError : "",
+                 lua_tostring(L, NAME), message, session.colourError ? _colourOff : "");
     std::fflush(stderr);
 }
 
@@ -179,14 +182,6 @@ int loadChunk(lua_State* L, const Session& session) {
     }
 }
 
-void remember(lua_State* L, int textIndex, Session& session) {
-    const char* text = lua_tostring(L, textIndex);
-    if (text != nullptr && text[0] != '\0') {
-        add_history(text);
-        ++session.newEntries;
-    }
-}
-
 // The history file, when prompt.history names one; made where it is used, so that no C++
 // object lives across Lua calls.
 void loadHistory(lua_State* L) {
@@ -196,9 +191,15 @@ void loadHistory(lua_State* L) {
     }
 }
 
-void saveHistory(lua_State* L, const Session& session) {
+// A chunk typed at a terminal goes into the history, and into its file at once.
+void remember(lua_State* L, int textIndex, const Session& session) {
+    const char* text = lua_tostring(L, textIndex);
+    if (!session.terminal || text == nullptr || text[0] == '\0') {
+        return;
+    }
+    add_history(text);
     if (lua_type(L, HISTORY) == LUA_TSTRING) {
-        HistoryFile(lua_tostring(L, HISTORY), _historyEntries).save(session.newEntries);
+        HistoryFile(lua_tostring(L, HISTORY), _historyEntries).add(text);
     }
 }
 
@@ -230,7 +231,7 @@ void run(lua_State* L, const Session& session) {
 int enter(lua_State* L) {
     lua_settop(L, 0);
     lua_pushvalue(L, lua_upvalueindex(1));
-    Session session = readSettings(L);
+    const Session session = readSettings(L);
     rl_readline_name = lua_tostring(L, NAME);
     loadHistory(L);
     while (true) {
@@ -258,7 +259,6 @@ int enter(lua_State* L) {
         std::fputs("\n", stdout);
     }
     std::fflush(stdout);
-    saveHistory(L, session);
     return 0;
 }
 

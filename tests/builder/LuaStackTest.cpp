@@ -82,6 +82,16 @@ TEST_F(LuaStackTest, NextWalksEveryPair) {
     EXPECT_EQ(lua_gettop(L), t);
 }
 
+// `next` cannot walk a userdata: the step is refused rather than run on it.
+TEST_F(LuaStackTest, NextRefusesAValueThatIsNoTable) {
+    lua_State* L = lua.lua_state();
+    lua_newuserdatauv(L, 16, 0);
+    const int u = lua_gettop(L);
+    lua_pushnil(L);
+    EXPECT_THROW(LuaStack::next(L, u), LuaError);
+    EXPECT_EQ(lua_gettop(L), u);
+}
+
 TEST_F(LuaStackTest, TypeNames) {
     lua_State* L = lua.lua_state();
     lua_newuserdatauv(L, 1, 0);

@@ -10,6 +10,12 @@ local package = os.getenv('TESTPKG')
 t.check_error(function() Smp.CreateSimulator({ lib = 'corvanite_kern', components = {} }) end,
     t.plain('stack index -1, expected table, received nil' .. tableError))
 
+-- A value other than a string that a metamethod raises reaches pcall as it was raised.
+local raised = {}
+local function raise() error(raised) end
+local ok, err = pcall(Smp.CreateSimulator, setmetatable({}, { __index = raise }))
+t.check(not ok and err == raised, 'raised while lib is read: ' .. tostring(err))
+
 local config = {
     lib = 'corvanite_kern',
     libraries = { package },
@@ -28,6 +34,9 @@ config.components.a.int32Array3 = setmetatable({}, {
     end,
 })
 t.check_error(function() sim:Configure() end, t.plain('no length here'))
+config.components.a.int32Array3 = setmetatable({}, { __len = raise })
+ok, err = pcall(sim.Configure, sim)
+t.check(not ok and err == raised, 'raised while an initial value is read: ' .. tostring(err))
 config.components.a.int32Array3 = { 4, 5, 6 }
 config.components.a.int32 = 7
 sim:Configure()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -24,6 +25,9 @@ class SolHandlersTest : public ::testing::Test {
             if (kind == "runtime") {
                 throw std::runtime_error("went wrong");
             }
+            if (kind == "memory") {
+                throw std::bad_alloc();
+            }
             throw 42;
         });
     }
@@ -40,6 +44,8 @@ TEST_F(SolHandlersTest, ExceptionsBecomeLuaErrorsWithTheirTexts) {
     const Case cases[] = {
         {"lua", "for the script", ""},
         {"runtime", "went wrong", "[sol3] An exception occurred: went wrong\n"},
+        // Lua's memory error, as if Lua had run out of memory itself.
+        {"memory", "not enough memory", ""},
         {"other", "caught (...) exception",
          "[sol3] An exception occurred: caught (...) exception\n"},
     };
@@ -62,6 +68,7 @@ TEST_F(SolHandlersTest, AFailedScriptIsReportedAndThrown) {
     const Case cases[] = {
         {"error('boom', 0)", "sol: runtime error: boom"},
         {"x = = 1", "sol: syntax error: [string \"x = = 1\"]:1: unexpected symbol near '='"},
+        {"raise('memory')", "sol: memory error: not enough memory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chunk);

@@ -135,7 +135,33 @@ class RecordingPublication : public Smp::IPublication {
 constexpr auto kInt = Smp::PrimitiveTypeKind::PTK_Int64;
 constexpr auto kFloat = Smp::PrimitiveTypeKind::PTK_Float64;
 
-using LuaModelPublishTest = ModelFixture;
+class LuaModelPublishTest : public ModelFixture {
+  protected:
+    // What a model's publish hook calling Publish with the table (a Lua expression) publishes
+    // and logs (each error's text before its traceback).
+    struct Outcome {
+        std::vector<Published> fields;
+        std::vector<std::string> logged;
+    };
+    Outcome publishWith(const std::string& table) {
+        recorder->ClearRecords();
+        LuaModel model(("m" + std::to_string(++models_) + "=" +
+                        writeScript("publish.lua", "model = { publish = function(m) m:Publish(" +
+                                                       table + ") end }"))
+                           .c_str(),
+                       "", models());
+        RecordingPublication publication;
+        model.Publish(&publication);
+        Outcome outcome{publication.sorted(), {}};
+        for (const kern::LogRecord& record : errors()) {
+            outcome.logged.push_back(beforeTraceback(record.message));
+        }
+        return outcome;
+    }
+
+  private:
+    int models_ = 0;
+};
 
 // Publish, as called from the publish hook: the fields it makes and the error it logs.
 TEST_F(LuaModelPublishTest, PublicationCases) {
@@ -194,25 +220,63 @@ TEST_F(LuaModelPublishTest, PublicationCases) {
            true}},
          ""},
     };
-    int index = 0;
     for (const auto& c : cases) {
-        recorder->ClearRecords();
-        LuaModel model(("m" + std::to_string(++index) + "=" +
-                        writeScript("publish.lua", std::string("model = { publish = function(m) "
-                                                               "m:Publish(") +
-                                                       c.table + ") end }"))
-                           .c_str(),
-                       "", models());
-        RecordingPublication publication;
-        model.Publish(&publication);
-        EXPECT_EQ(publication.sorted(), c.fields) << c.table;
-        std::vector<std::string> logged;
-        for (const kern::LogRecord& record : errors()) {
-            logged.push_back(beforeTraceback(record.message));
-        }
-        EXPECT_EQ(logged,
+        const Outcome outcome = publishWith(c.table);
+        EXPECT_EQ(outcome.fields, c.fields) << c.table;
+        EXPECT_EQ(outcome.logged,
                   c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error})
             << c.table;
+    }
+}
+
+// A userdata in place of a field table is walked through its __pairs metamethod: the bound
+// types' own refuses to walk them, and a userdata without one is refused; both are logged like
+// any failed hook. A __pairs that gives pairs publishes them.
+TEST_F(LuaModelPublishTest, AUserdataInPlaceOfAFieldTable) {
+    const std::string uuid = "Smp.Uuid('01234567-89ab-cdef-0123-456789abcdef')";
+    const auto notContainer = [](const std::string& type) {
+        return "sol: cannot call '__pairs/pairs' on type 'sol::as_container_t<" + type +
+               ">': it is not recognized as a container";
+    };
+    const struct {
+        std::string value;
+        std::string error;  // "KEY" stands for the key it is under
+    } values[] = {
+        {uuid, notContainer("Smp::Uuid")},
+        {"m.Parent", notContainer("Smp::IObject")},
+        {"m", notContainer("corvanite::lua::LuaModel")},
+        {"debug.setmetatable(" + uuid + ", nil)",
+         "Publish: the value under \"KEY\" is a userdata (userdata) without __pairs: its pairs "
+         "can't be walked"},
+        {"debug.setmetatable(" + uuid + ", {__name = 'Opaque'})",
+         "Publish: the value under \"KEY\" is a userdata (Opaque) without __pairs: its pairs can't "
+         "be walked"},
+    };
+    const char* const keys[] = {"input", "output", "state"};
+    for (const char* key : keys) {
+        for (const auto& v : values) {
+            const std::string table = std::string("{") + key + " = " + v.value + "}";
+            std::string error = v.error;
+            const std::size_t at = error.find("KEY");
+            if (at != std::string::npos) {
+                error.replace(at, 3, key);
+            }
+            const Outcome outcome = publishWith(table);
+            EXPECT_EQ(outcome.fields, std::vector<Published>{}) << table;
+            EXPECT_EQ(outcome.logged, std::vector<std::string>{error}) << table;
+        }
+        const std::string key_(key);
+        const Outcome walked = publishWith(
+            "{" + key_ + " = debug.setmetatable(" + uuid +
+            ", {__pairs = function() return next, {count = 3, gain = {0.5, 1}}, nil end})}");
+        EXPECT_EQ(walked.logged, std::vector<std::string>{}) << key;
+        const bool input = key_ == "input";
+        const bool output = key_ == "output";
+        const bool state = key_ == "state";
+        EXPECT_EQ(walked.fields,
+                  (std::vector<Published>{{"count", kInt, false, {3}, input, output, state},
+                                          {"gain", kFloat, true, {0.5, 1}, input, output, state}}))
+            << key;
     }
 }
 

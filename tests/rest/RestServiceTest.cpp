@@ -216,7 +216,8 @@ TEST_F(RestServiceTest, PackageRegistersOneFactoryPerInitialise) {
     EXPECT_TRUE(finalise());
 }
 
-// A server that cannot start is logged as an error; the Connect phase goes on.
+// A server that cannot start is logged as an error, and its port field reads 0, so that a
+// script can tell; the Connect phase goes on.
 TEST(RestServiceStartTest, AServerThatCannotStartIsLoggedAndTheSimulationGoesOn) {
     RestSimulation first;
     const struct {
@@ -231,6 +232,7 @@ TEST(RestServiceStartTest, AServerThatCannotStartIsLoggedAndTheSimulationGoesOn)
         std::unique_ptr<RestSimulation> second;
         ASSERT_NO_THROW(second = std::make_unique<RestSimulation>("corvanite_kern", c.endpoint));
         EXPECT_EQ(second->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+        EXPECT_EQ(second->port, 0) << c.where;
         auto* recorder = dynamic_cast<kern::ILogRecorder*>(second->simulator->GetLogger());
         ASSERT_NE(recorder, nullptr);
         int errors = 0;

@@ -2,8 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,10 @@ namespace {
     if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0) {
         _exit(126);
     }
+    const rlimit addressSpace = {run.addressSpace, run.addressSpace};
+    if (run.addressSpace != 0 && setrlimit(RLIMIT_AS, &addressSpace) != 0) {
+        _exit(126);
+    }
     std::vector<char*> argv;
     std::string program = CORVANITE_SHELL;
     argv.push_back(program.data());
@@ -41,11 +46,11 @@ namespace {
     _exit(127);
 }
 
-// Types each turn's text once its awaited text has appeared in the output, and reads both
-// outputs until they close. Through pipes the input is closed once written. A terminal is not
-// closed: once every turn is typed, its end-of-file character is typed each time the shell falls
-// quiet (one typed ahead may be lost while readline changes modes).
-void exchange(int in, int out, int err, const std::vector<Turn>& turns, bool terminal,
+// Types each turn's text (or sends its signal to the shell) once its awaited text has appeared
+// in the output, and reads both outputs until they close. Through pipes the input is closed once
+// written. A terminal is not closed: once every turn is typed, its end-of-file character is typed
+// each time the shell falls quiet (one typed ahead may be lost while readline changes modes).
+void exchange(pid_t pid, int in, int out, int err, const std::vector<Turn>& turns, bool terminal,
               ShellResult& result) {
     const char endOfFile = '\x04';
     int quiet = 0;
@@ -59,6 +64,9 @@ void exchange(int in, int out, int err, const std::vector<Turn>& turns, bool ter
             const std::size_t found = result.out.find(turns[turn].awaited, awaitFrom);
             if (found != std::string::npos) {
                 awaitFrom = found + turns[turn].awaited.size();
+                if (turns[turn].signal != 0) {
+                    kill(pid, turns[turn].signal);
+                }
                 pending = turns[turn++].typed;
             }
         }
@@ -142,7 +150,9 @@ ShellResult ShellRun::run() const {
     close(out[1]);
     close(err[1]);
     ShellResult result;
-    exchangeOrKill(pid, [&] { exchange(in[1], out[0], err[0], {{"", input}}, false, result); });
+    exchangeOrKill(pid, [&] {
+        exchange(pid, in[1], out[0], err[0], {{"", input}}, false, result);
+    });
     close(out[0]);
     close(err[0]);
     result.status = waitFor(pid);
@@ -154,13 +164,31 @@ ShellResult ShellRun::runOnTerminal() const {
     if (pipe2(err, O_CLOEXEC) != 0) {
         fail("pipe");
     }
-    int terminal = -1;
-    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    // The terminal's master side is never inherited, and its slave side is opened by the
+    // shell's process alone: a shell that another thread starts meanwhile holds neither, which
+    // would keep this terminal open after this shell has ended.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char slave[128];
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 ||
+        ptsname_r(terminal, slave, sizeof slave) != 0) {
+        fail("posix_openpt");
+    }
+    pid_t pid = fork();
     if (pid < 0) {
-        fail("forkpty");
+        fail("fork");
     }
     if (pid == 0) {
-        dup2(err[1], 2);
+        // A new session, whose controlling terminal is the first one it opens.
+        const int opened = setsid() < 0 ? -1 : open(slave, O_RDWR);
+        if (opened < 0) {
+            _exit(126);
+        }
+        dup2(opened, 0);
+        dup2(opened, 1);
+        dup2(errorsOnTerminal ? opened : err[1], 2);
+        if (opened > 2) {
+            close(opened);
+        }
         execShell(*this);
     }
     close(err[1]);
@@ -168,7 +196,7 @@ ShellResult ShellRun::runOnTerminal() const {
     // The terminal echoes what is typed; a read error (EIO) marks its end.
     std::vector<Turn> typed = {{"", input}};
     typed.insert(typed.end(), turns.begin(), turns.end());
-    exchangeOrKill(pid, [&] { exchange(terminal, terminal, err[0], typed, true, result); });
+    exchangeOrKill(pid, [&] { exchange(pid, terminal, terminal, err[0], typed, true, result); });
     close(terminal);
     close(err[0]);
     result.status = waitFor(pid);

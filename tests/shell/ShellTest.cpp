@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <lua.hpp>
 #include <sstream>
 #include <string>
@@ -85,6 +88,52 @@ TEST_F(ShellTest, FailuresStopTheShellWithTwoLinesAndStatusOne) {
     }
 }
 
+// Memory runs out while a chain of tables grows (ulimit -v): a script ends with the memory
+// error's two lines, the prompt reports it and goes on.
+TEST_F(ShellTest, RunningOutOfMemoryIsTheMemoryError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more than the limit for itself";
+#endif
+    const std::string fill = "while true do head = {head} end\n";
+    const std::string memory = "sol: memory error: not enough memory\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string out;
+        std::string err;
+        int status;
+    } cases[] = {
+        {"a script's global",
+         {script("global.lua", fill)},
+         "",
+         "plop\n",
+         _reported + memory + _execution + memory,
+         1},
+        {"a script's local",
+         {script("local.lua", "local head\n" + fill)},
+         "",
+         "plop\n",
+         _reported + memory + _execution + memory,
+         1},
+        {"at the prompt",
+         {},
+         "local head " + fill + "print('after')\n",
+         "after\n",
+         "corvanite: not enough memory\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellRun run = shell(c.arguments, c.input);
+        run.addressSpace = std::size_t{256} << 20;
+        const ShellResult result = run.run();
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
 TEST_F(ShellTest, PlopBeforeEachScriptThenThePromptEndsWithStatusZero) {
     const std::string first = script("first.lua", "print('first')\nshared = 42\n");
     const std::string second = script("second.lua", "print('second', shared)\nreturn 1, 2\n");
@@ -164,14 +213,13 @@ TEST_F(ShellTest, ThePromptOnPipedInput) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "2\n40\ttext\nstill here\n");
     EXPECT_NE(result.err.find("bad\nstack traceback:"), std::string::npos) << result.err;
-    const std::string history = corvanite::test::readFile(dir + "/.lua_history");
-    EXPECT_NE(history.find("function twice(a)\n  return 2 * a\nend"), std::string::npos) << history;
-    EXPECT_NE(history.find("print('still here')"), std::string::npos) << history;
+    // Only lines typed at a terminal are recorded.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/.lua_history"));
 }
 
 TEST_F(ShellTest, ThePromptKeepsItsHistoryAcrossRuns) {
-    ASSERT_EQ(shell({}, "first = 1\n").run().status, 0);
-    ASSERT_EQ(shell({}, "second = 2\n").run().status, 0);
+    ASSERT_EQ(shell({}, "first = 1\n").runOnTerminal().status, 0);
+    ASSERT_EQ(shell({}, "second = 2\n").runOnTerminal().status, 0);
     const std::string history = corvanite::test::readFile(dir + "/.lua_history");
     EXPECT_NE(history.find("first = 1"), std::string::npos) << history;
     EXPECT_NE(history.find("second = 2"), std::string::npos) << history;
@@ -247,10 +295,10 @@ TEST_F(ShellTest, OverlappingRunsKeepEachOthersHistory) {
     };
     ShellResult second;
     std::thread secondRun([&] {
-        second =
-            shell({}, "beta = 2\nos.execute('touch " + started + "')\n" + waitFor(ended)).run();
+        second = shell({}, "beta = 2\nos.execute('touch " + started + "')\n" + waitFor(ended))
+                     .runOnTerminal();
     });
-    const ShellResult first = shell({}, "alpha = 1\n" + waitFor(started)).run();
+    const ShellResult first = shell({}, "alpha = 1\n" + waitFor(started)).runOnTerminal();
     corvanite::test::writeFile(ended, "");
     secondRun.join();
     EXPECT_EQ(first.status, 0) << first.err;
@@ -284,7 +332,7 @@ TEST_F(ShellTest, TheHistoryFileKeepsItsLatestThousandEntries) {
         older += "old" + std::to_string(i) + "\n";
     }
     corvanite::test::writeFile(dir + "/.lua_history", older);
-    ASSERT_EQ(shell({}, "if true then\nlatest = 1\nend\n").run().status, 0);
+    ASSERT_EQ(shell({}, "if true then\nlatest = 1\nend\n").runOnTerminal().status, 0);
     const std::vector<std::string> entries =
         historyEntries(corvanite::test::readFile(dir + "/.lua_history"));
     ASSERT_EQ(entries.size(), 1000u);
@@ -293,7 +341,8 @@ TEST_F(ShellTest, TheHistoryFileKeepsItsLatestThousandEntries) {
 }
 
 TEST_F(ShellTest, AChunkOfSeveralLinesComesBackAsOneEntry) {
-    ASSERT_EQ(shell({}, "function twice(a)\n  return 2 * a\nend\nx = 1\n").run().status, 0);
+    ASSERT_EQ(shell({}, "function twice(a)\n  return 2 * a\nend\nx = 1\n").runOnTerminal().status,
+              0);
     ShellRun recall = shell({});
     const char* const up = "\x1b[A";
     recall.turns = {{_primaryPrompt, std::string(up) + up + "\r"},
@@ -302,6 +351,145 @@ TEST_F(ShellTest, AChunkOfSeveralLinesComesBackAsOneEntry) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("42"), std::string::npos) << result.out;
+}
+
+// The entries typed so far are in the file whichever way the session ends.
+TEST_F(ShellTest, EachEntryReachesTheHistoryFileAsItIsEntered) {
+    const struct {
+        const char* name;
+        Turn end;
+    } cases[] = {
+        {"os.exit", {"marked", "os.exit()\n"}},
+        {"hang-up", {"marked", "", SIGHUP}},
+        {"terminated", {"marked", "", SIGTERM}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir + "/.lua_history");
+        ShellRun run = shell({}, "marker = 'kept'\nprint('mar' .. 'ked')\n");
+        run.turns = {c.end};
+        run.runOnTerminal();
+        const std::vector<std::string> entries =
+            historyEntries(corvanite::test::readFile(dir + "/.lua_history"));
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "marker = 'kept'"), entries.end());
+        EXPECT_NE(std::find(entries.begin(), entries.end(), "print('mar' .. 'ked')"),
+                  entries.end());
+    }
+}
+
+// The text of a history file that holds 1000 entries, the most it keeps.
+std::string thousandEntries() {
+    std::string text;
+    for (int i = 1; i <= 1000; ++i) {
+        text += "#1\nold" + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+// The file is made readable by its owner only, and stays so when it is cut.
+TEST_F(ShellTest, TheHistoryFileIsReadableByItsOwnerOnly) {
+    const std::string path = dir + "/.lua_history";
+    const auto permissions = [&path] {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    ASSERT_EQ(shell({}, "first = 1\n").runOnTerminal().status, 0);
+    EXPECT_EQ(permissions(), ownerOnly);
+    { std::ofstream(path, std::ios::app) << thousandEntries(); }
+    ASSERT_EQ(shell({}, "second = 2\n").runOnTerminal().status, 0);
+    const std::vector<std::string> entries = historyEntries(corvanite::test::readFile(path));
+    ASSERT_EQ(entries.size(), 1000u);
+    EXPECT_EQ(entries.back(), "second = 2");
+    EXPECT_EQ(permissions(), ownerOnly);
+}
+
+// A history file kept elsewhere through a symbolic link: the link stays, the file it points to
+// takes the entries, also when it is cut.
+TEST_F(ShellTest, AHistoryLinkStaysALink) {
+    const struct {
+        const char* name;
+        std::string before;
+        std::size_t entries;
+    } cases[] = {
+        {"a run", "", 1},
+        {"a cut", thousandEntries(), 1000},
+    };
+    const std::string link = dir + "/.lua_history";
+    std::filesystem::create_directory(dir + "/dotfiles");
+    std::filesystem::create_symlink("dotfiles/lua_history", link);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        corvanite::test::writeFile(dir + "/dotfiles/lua_history", c.before);
+        ASSERT_EQ(shell({}, "linked = 1\n").runOnTerminal().status, 0);
+        ASSERT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(std::filesystem::read_symlink(link), "dotfiles/lua_history");
+        const std::vector<std::string> entries =
+            historyEntries(corvanite::test::readFile(dir + "/dotfiles/lua_history"));
+        ASSERT_EQ(entries.size(), c.entries);
+        EXPECT_EQ(entries.back(), "linked = 1");
+    }
+}
+
+// Sessions that type at once into a full history file: each entry cuts the file, and the
+// entries of every session stay.
+TEST_F(ShellTest, SessionsTypingAtOnceIntoAFullHistoryKeepEachOthersEntries) {
+    corvanite::test::writeFile(dir + "/.lua_history", thousandEntries());
+    const int sessions = 4;
+    const int lines = 25;
+    const auto line = [](int session, int i) {
+        return "s" + std::to_string(session) + "_" + std::to_string(i) + " = 1";
+    };
+    std::vector<std::thread> runs;
+    for (int session = 0; session < sessions; ++session) {
+        runs.emplace_back([&, session] {
+            std::string input;
+            for (int i = 0; i < lines; ++i) {
+                input += line(session, i) + "\n";
+            }
+            shell({}, input).runOnTerminal();
+        });
+    }
+    for (std::thread& run : runs) {
+        run.join();
+    }
+    const std::vector<std::string> entries =
+        historyEntries(corvanite::test::readFile(dir + "/.lua_history"));
+    EXPECT_EQ(entries.size(), 1000u);
+    for (int session = 0; session < sessions; ++session) {
+        for (int i = 0; i < lines; ++i) {
+            EXPECT_NE(std::find(entries.begin(), entries.end(), line(session, i)), entries.end())
+                << line(session, i);
+        }
+    }
+}
+
+// Lines that come through a pipe are not recorded, so they push out nothing.
+TEST_F(ShellTest, PipedInputLeavesTheHistoryAsItWas) {
+    const std::string before = thousandEntries();
+    corvanite::test::writeFile(dir + "/.lua_history", before);
+    ShellResult result = shell({}, "piped = 1\nprint(piped + 1)\n").run();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "2\n");
+    EXPECT_EQ(corvanite::test::readFile(dir + "/.lua_history"), before);
+}
+
+// The prompt chunk asks for colour: prompts are coloured on a terminal, errors only when
+// standard error is one too.
+TEST_F(ShellTest, OnlyStreamsThatAreTerminalsAreColoured) {
+    const std::string green = "\x1b[1;32m";
+    const std::string red = "\x1b[1;31m";
+    for (bool errorsOnTerminal : {false, true}) {
+        SCOPED_TRACE(errorsOnTerminal ? "errors on the terminal" : "errors to a pipe");
+        ShellRun run = shell({}, "error('bad')\n");
+        run.errorsOnTerminal = errorsOnTerminal;
+        ShellResult result = run.runOnTerminal();
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(green), std::string::npos) << result.out;
+        const std::string& errors = errorsOnTerminal ? result.out : result.err;
+        EXPECT_NE(errors.find("corvanite: "), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(red) != std::string::npos, errorsOnTerminal) << errors;
+        EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+    }
 }
 
 // A simulation whose Lua entry point never returns: when the state closes at the end of the

@@ -110,5 +110,15 @@ end, t.plain('stack index -1, expected number, received number: not a numeric ty
 t.check_error(function()
     a.int32Array3.Value = setmetatable({}, {__len = function() error('no length') end})
 end, t.located('no length'))
+-- A value other than a string that the metamethod raises reaches pcall as it was raised.
+local raised = {}
+local ok, err = pcall(function()
+    a.int32Array3.Value = setmetatable({}, {__len = function() error(raised) end})
+end)
+t.check(not ok and err == raised, 'raised while the length is read: ' .. tostring(err))
+ok, err = pcall(function()
+    a.int32Array3.Value = setmetatable({}, {__len = function() error(nil) end})
+end)
+t.check(not ok and err == nil, 'nil raised while the length is read: ' .. tostring(err))
 
 print('ok')
