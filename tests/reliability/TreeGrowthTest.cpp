@@ -1,0 +1,169 @@
+// A Lua script grows the component tree while REST clients on keep-alive connections look its
+// components up by path, with the simulation stopped and executing: every reply is whole and
+// true to the tree of the moment, and nothing crashes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <sol/sol.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RawConnection.h"
+#include "RestClient.h"
+
+namespace {
+
+using reliability::RawConnection;
+using resttest::Reply;
+
+constexpr int leaves = 100000;
+constexpr int leafClients = 24;
+const std::string prefix = "/api/v1/grow";
+
+std::string rawGet(const std::string& path) {
+    return "GET " + prefix + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+// The script tests/reliability/scripts/grow.lua in a Lua state of the test's own; the
+// simulation it builds goes with the state.
+class GrowScript {
+  public:
+    GrowScript() {
+        lua.open_libraries();
+        const std::string path = lua["package"]["path"];
+        lua["package"]["path"] = std::string(RELIABILITY_SCRIPTS) + "/?.lua;" + path;
+        grow = lua.script("return require 'grow'");
+    }
+
+    // Runs the script's function of that name; its first result, or the Lua error as text.
+    template <typename... Args>
+    sol::object call(const char* name, Args&&... args) {
+        sol::protected_function function = grow[name];
+        sol::protected_function_result result = function(std::forward<Args>(args)...);
+        if (!result.valid()) {
+            const sol::error error = result;
+            ADD_FAILURE() << name << ": " << error.what();
+            return sol::make_object(lua, sol::lua_nil);
+        }
+        return result.get<sol::object>();
+    }
+
+  private:
+    sol::state lua;
+    sol::table grow;
+};
+
+// Clients that each keep one connection and ask until stopped; the faults they saw, the first
+// ones kept for the report.
+class Clients {
+  public:
+    // `ask` sends one request on the connection and answers what it saw wrong, or "".
+    template <typename Ask>
+    void add(unsigned short port, Ask ask) {
+        threads.emplace_back([this, port, ask]() mutable {
+            try {
+                RawConnection connection(port);
+                while (!stopped) {
+                    report(ask(connection));
+                }
+            } catch (const std::exception& error) {
+                report(std::string("connection lost: ") + error.what());
+            }
+        });
+    }
+    std::string stop() {
+        stopped = true;
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        threads.clear();
+        std::lock_guard<std::mutex> lock(mutex);
+        return faults == 0 ? "" : std::to_string(faults) + " faults, first: " + first;
+    }
+    ~Clients() { stop(); }
+
+  private:
+    void report(const std::string& fault) {
+        if (fault.empty()) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (faults++ == 0) {
+            first = fault;
+        }
+    }
+
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;  // guards faults and first
+    int faults = 0;
+    std::string first;
+    std::vector<std::thread> threads;
+};
+
+// A client of leaves: asks for leaf after leaf, in a stride of its own. The script creates the
+// leaves in order, so once a leaf has been found every leaf before it must be found too.
+class LeafAsker {
+  public:
+    explicit LeafAsker(int index) : next(1 + index * 997 % leaves), stride(7919 + 2 * index) {}
+
+    std::string operator()(RawConnection& connection) {
+        const int leaf = next;
+        next = 1 + (next - 1 + stride) % leaves;
+        const std::string name = "x" + std::to_string(leaf);
+        connection.send(rawGet("/Models/" + name));
+        const Reply reply = connection.receive();
+        if (reply.status == 200 && reply.body.find("{\"name\":\"" + name + "\"") == 0) {
+            highestFound = std::max(highestFound, leaf);
+            return "";
+        }
+        if (reply.status == 404 && leaf > highestFound) {
+            return "";
+        }
+        return name + " answered " + std::to_string(reply.status) + " after x" +
+               std::to_string(highestFound) + " was found: " + reply.body.substr(0, 200);
+    }
+
+  private:
+    int next;
+    const int stride;
+    int highestFound = 0;
+};
+
+// The simulation executing (true) or stopped (false) while the script grows it.
+class TreeGrowthTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TreeGrowthTest, ClientsLookUpComponentsWhileAScriptAddsThem) {
+    GrowScript script;
+    const sol::object built = script.call("build", CORVANITE_TEST_LIB_DIR);
+    ASSERT_TRUE(built.is<int>());
+    const auto port = static_cast<unsigned short>(built.as<int>());
+    if (GetParam()) {
+        script.call("run");
+    }
+    Clients clients;
+    for (int i = 0; i < leafClients; ++i) {
+        clients.add(port, LeafAsker(i));
+    }
+    clients.add(port, [](RawConnection& connection) {
+        connection.send(rawGet(""));
+        const Reply reply = connection.receive();
+        return reply.status == 200 ? "" : "the simulator answered " + std::to_string(reply.status);
+    });
+    script.call("add", 1, leaves);
+    EXPECT_EQ(clients.stop(), "");
+    EXPECT_EQ(resttest::get(port, prefix + "/Models/x" + std::to_string(leaves)).status, 200);
+    if (GetParam()) {
+        script.call("hold");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppedAndExecuting, TreeGrowthTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Executing" : "Stopped";
+                         });
+
+}  // namespace
