@@ -122,8 +122,7 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 }
 
 RestService::~RestService() {
-    server.stop();  // no handler runs after this
-    stateCommands.reset();
+    Stop();
     postedAccess->cancel();
     if (scheduler != nullptr) {  // connected
         unsubscribe();
@@ -131,6 +130,11 @@ RestService::~RestService() {
     if (auto* observable = observableScheduler(simulator)) {
         observable->RemoveObserver(this);
     }
+}
+
+void RestService::Stop() noexcept {
+    server.stop();  // no handler runs after this
+    stateCommands.reset();
 }
 
 // The entry points go with the service: the simulator's events must not reach them.

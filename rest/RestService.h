@@ -16,6 +16,7 @@
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
 #include "corvanite/kern/IOutsideAccess.h"
+#include "corvanite/kern/IStoppable.h"
 #include "http/HttpReq.h"
 #include "http/HttpResp.h"
 #include "http/HttpServer.h"
@@ -37,7 +38,8 @@ class PostedAccess;
 // published fields family, host and port from the Connect phase until it is destroyed.
 class RestService : public tarnkit::Service,
                     public tarnkit::EntryPointPublisher,
-                    public virtual tarnkit::smpext::ISchedulerObserver {
+                    public virtual tarnkit::smpext::ISchedulerObserver,
+                    public virtual kern::IStoppable {
   public:
     class FieldHandler;
 
@@ -54,6 +56,11 @@ class RestService : public tarnkit::Service,
     // follow its executing state and start the server.
     void publish(Smp::IPublication* receiver) override;
     void connect() override;
+
+    // Stops the server (no handler runs any more) and the command thread (the command that
+    // runs finishes, those still waiting are dropped): from then on no request reaches the
+    // simulator. The simulator calls it before it takes the tree apart; so does the destructor.
+    void Stop() noexcept override;
 
     // Scheduler observer: keeps the schedule queue.
     void notifyScheduled(const tarnkit::smpext::ISchedule* schedule) override;

@@ -15,7 +15,7 @@ tests=(kit_tests kern_tests model_tests
   FieldHandlerTest JsonDocumentTest PostedAccessTest
   RestRoutesTest RestFieldsTest RestStateTest RestScheduleTest RestServiceTest
   reliability_LoadTest reliability_FaultTest reliability_BadInputTest reliability_AccessTest
-  reliability_TreeGrowthTest)
+  reliability_TreeGrowthTest reliability_ShutdownTest)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \

@@ -24,6 +24,7 @@
 #include "TextField.h"
 #include "TimeKeeper.h"
 #include "corvanite/kern/IInterruptible.h"
+#include "corvanite/kern/IStoppable.h"
 
 namespace corvanite {
 namespace kern {
@@ -89,10 +90,12 @@ void Simulator::createServices() {
 Simulator::~Simulator() {
     // Code still running on the scheduler's thread is told to end before it is waited for.
     interruptAll();
+    // Nothing from outside reaches the simulator once the tree goes: servers and their command
+    // threads stop first, then the scheduler, and outside work still queued is dropped.
+    stopAll();
     scheduler->shutdown();
     outsideWork.clear();
-    // Services first, the last added first: a service may still be serving the models (an HTTP
-    // server walking the tree) until its own destructor has stopped it.
+    // Services first, the last added first, then the models.
     services.reset();
     models.reset();
     for (auto package = packages.rbegin(); package != packages.rend(); ++package) {
@@ -418,6 +421,14 @@ void Simulator::interruptAll() {
     forEachComponent([](Smp::IComponent* component) {
         if (auto* interruptible = dynamic_cast<IInterruptible*>(component)) {
             interruptible->Interrupt();
+        }
+    });
+}
+
+void Simulator::stopAll() {
+    forEachComponent([](Smp::IComponent* component) {
+        if (auto* stoppable = dynamic_cast<IStoppable*>(component)) {
+            stoppable->Stop();
         }
     });
 }

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,12 +19,14 @@
 #include "Replies.h"
 #include "RestSimulation.h"
 #include "Smp/Services/IScheduler.h"
+#include "StateFiles.h"
 #include "tarnkit/EntryPoint.h"
 
 namespace {
 
 using reliability::ForeignSimulator;
 using reliability::Gate;
+using reliability::StateFiles;
 using resttest::Reply;
 using resttest::RestSimulation;
 
@@ -172,21 +173,6 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsHoldAndRun) {
         simulation.simulator->Hold(true);
     }
 }
-
-// A state directory of the test's own.
-class StateFiles {
-  public:
-    StateFiles() {
-        char name[] = "/tmp/corvanite-access-stateXXXXXX";
-        path = mkdtemp(name) != nullptr ? name : "";
-        setenv("CORVANITE_STATE_DIR", path.c_str(), 1);
-    }
-    ~StateFiles() {
-        unsetenv("CORVANITE_STATE_DIR");
-        std::filesystem::remove_all(path);
-    }
-    std::string path;
-};
 
 // Texts of one letter repeated: a torn value mixes letters or lengths.
 std::string letters(int round) {
