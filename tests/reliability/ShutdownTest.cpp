@@ -97,6 +97,8 @@ class ShutdownTest : public ::testing::TestWithParam<EndCase> {};
 TEST_P(ShutdownTest, TheSimulationEndsWhileRequestsAreInFlight) {
     const reliability::StateFiles files;
     auto simulation = std::make_unique<RestSimulation>();
+    // Initialise has work to do: the model's step.
+    simulation->simulator->AddInitEntryPoint(RestSimulation::entryPoint(simulation->model, "step"));
     ASSERT_EQ(simulation->post("/state", R"({"id":5,"filename":"end.state"})").status, 200);
     const std::string prefix = simulation->prefix;
     Clients clients(simulation->port);
