@@ -476,14 +476,19 @@ void Simulator::forEachComponent(const Visit& visit) const {
     }
 }
 
+// A null element (a collection read past a removal) has nothing to visit.
 void Simulator::visitTree(Smp::IComponent* root, const Visit& visit) {
+    if (root == nullptr) {
+        return;
+    }
     visit(root);
     const auto* composite = dynamic_cast<const Smp::IComposite*>(root);
     if (composite == nullptr) {
         return;
     }
     for (const Smp::IContainer* container : *composite->GetContainers()) {
-        for (std::size_t i = 0; i < container->GetComponents()->size(); ++i) {
+        for (std::size_t i = 0; container != nullptr && i < container->GetComponents()->size();
+             ++i) {
             visitTree(container->GetComponents()->at(i), visit);
         }
     }
