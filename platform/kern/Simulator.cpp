@@ -433,7 +433,10 @@ void Simulator::stopAll() {
     });
 }
 
+// Under the access lock, like Run's walk that may meet the new component too: each component
+// is brought up once, by one thread at a time.
 void Simulator::componentAdded(Smp::IComponent* component) {
+    std::lock_guard<AccessLock> lock(access);
     raiseTree(component, phase);
 }
 

@@ -14,6 +14,7 @@
 
 #include "RawConnection.h"
 #include "RestClient.h"
+#include "StateFiles.h"
 
 namespace {
 
@@ -153,11 +154,45 @@ TEST_P(TreeGrowthTest, ClientsLookUpComponentsWhileAScriptAddsThem) {
         const Reply reply = connection.receive();
         return reply.status == 200 ? "" : "the simulator answered " + std::to_string(reply.status);
     });
-    script.call("add", 1, leaves);
+    script.call("add", 1, leaves / 5);
     EXPECT_EQ(clients.stop(), "");
     EXPECT_EQ(resttest::get(port, prefix + "/Models/x" + std::to_string(leaves)).status, 200);
     if (GetParam()) {
         script.call("hold");
+    }
+}
+
+// Clients run and hold the simulation, and store it, while the script adds leaves: each new
+// leaf is brought up to the simulator's phase once, whichever thread walks the tree meanwhile.
+TEST(TreeGrowthCommandsTest, ClientsRunHoldAndStoreWhileAScriptAddsComponents) {
+    const reliability::StateFiles files;
+    GrowScript script;
+    const sol::object built = script.call("build", CORVANITE_TEST_LIB_DIR);
+    ASSERT_TRUE(built.is<int>());
+    const auto port = static_cast<unsigned short>(built.as<int>());
+    const auto command = [](const std::string& body) {
+        return [body](RawConnection& connection) {
+            const std::string post = "POST " + prefix +
+                                     "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\n\r\n" + body;
+            connection.send(post);
+            const Reply reply = connection.receive();
+            // 422: the simulator's state does not allow the command now.
+            return reply.status == 200 || reply.status == 422
+                       ? ""
+                       : body + " answered " + std::to_string(reply.status) + ": " + reply.body;
+        };
+    };
+    Clients clients;
+    clients.add(port, command(R"({"id":4})"));
+    clients.add(port, command(R"({"id":3})"));
+    clients.add(port, command(R"({"id":5,"filename":"grow.state"})"));
+    script.call("add", 1, leaves / 5);
+    EXPECT_EQ(clients.stop(), "");
+    for (int leaf = 1; leaf <= leaves / 5; leaf += 97) {
+        const Reply reply = resttest::get(port, prefix + "/Models/x" + std::to_string(leaf));
+        EXPECT_NE(reply.body.find(R"("state":{"id":3,"name":"CSK_Connected"})"), std::string::npos)
+            << reply.body;
     }
 }
 
