@@ -154,7 +154,7 @@ TEST_P(TreeGrowthTest, ClientsLookUpComponentsWhileAScriptAddsThem) {
         const Reply reply = connection.receive();
         return reply.status == 200 ? "" : "the simulator answered " + std::to_string(reply.status);
     });
-    script.call("add", 1, leaves / 5);
+    script.call("add", 1, leaves);
     EXPECT_EQ(clients.stop(), "");
     EXPECT_EQ(resttest::get(port, prefix + "/Models/x" + std::to_string(leaves)).status, 200);
     if (GetParam()) {
