@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Clients.h"
 #include "RestSimulation.h"
 #include "StateFiles.h"
 
@@ -37,50 +39,26 @@ const EndCase endCases[] = {
     {"Initialise", {R"({"id":2})"}},
 };
 
-// Clients that send requests until the server is gone. A request may fail in any way once
-// the simulation ends; before, every reply is one of those the route gives.
-class Clients {
-  public:
-    explicit Clients(unsigned short port) : port(port) {}
-    ~Clients() { join(); }
-
-    // Posts the bodies to the path in turn; `answered` says which replies are right.
-    void add(const std::string& method, const std::string& path,
-             const std::vector<std::string>& bodies, bool (*answered)(const Reply&)) {
-        threads.emplace_back([this, method, path, bodies, answered] {
-            for (std::size_t i = 0; !ended; ++i) {
-                try {
-                    const Reply reply =
-                        resttest::request(port, method, path, bodies[i % bodies.size()]);
-                    if (!answered(reply) && !ending) {
-                        ++wrong;
-                    }
-                } catch (const std::exception&) {
-                    if (!ending) {
-                        ++wrong;
-                    }
-                }
+// A client's step: sends the bodies to the path in turn, one request per connection;
+// `answered` says which replies are right. Once `ending` is set a request may fail in any way.
+auto requests(unsigned short port, const std::string& method, const std::string& path,
+              const std::vector<std::string>& bodies, bool (*answered)(const Reply&),
+              const std::atomic<bool>& ending) {
+    return [=, &ending, next = std::size_t{0}]() mutable -> std::string {
+        const std::string& body = bodies[next++ % bodies.size()];
+        std::string fault;
+        try {
+            const Reply reply = resttest::request(port, method, path, body);
+            if (!answered(reply)) {
+                fault = method + " " + path + " " + body + " answered " +
+                        std::to_string(reply.status) + ": " + reply.body;
             }
-        });
-    }
-    // From now on the server may go.
-    void end() { ending = true; }
-    void join() {
-        ended = true;
-        for (std::thread& thread : threads) {
-            thread.join();
+        } catch (const std::exception& error) {
+            fault = method + " " + path + " " + body + " failed: " + error.what();
         }
-        threads.clear();
-    }
-
-    std::atomic<int> wrong{0};
-
-  private:
-    const unsigned short port;
-    std::atomic<bool> ending{false};
-    std::atomic<bool> ended{false};
-    std::vector<std::thread> threads;
-};
+        return ending ? "" : fault;
+    };
+}
 
 // A state command answers 200, 422 when the simulator refuses it in its state, or 504 when it
 // waited too long for its turn.
@@ -101,20 +79,22 @@ TEST_P(ShutdownTest, TheSimulationEndsWhileRequestsAreInFlight) {
     simulation->simulator->AddInitEntryPoint(RestSimulation::entryPoint(simulation->model, "step"));
     ASSERT_EQ(simulation->post("/state", R"({"id":5,"filename":"end.state"})").status, 200);
     const std::string prefix = simulation->prefix;
-    Clients clients(simulation->port);
+    const unsigned short port = simulation->port;
+    std::atomic<bool> ending{false};
+    reliability::Clients clients;
     const std::vector<std::string> commands(GetParam().commands.begin(), GetParam().commands.end());
     for (int i = 0; i < commandClients; ++i) {
-        clients.add("POST", prefix + "/state", commands, &commandAnswered);
+        clients.add(requests(port, "POST", prefix + "/state", commands, &commandAnswered, ending));
     }
-    clients.add("POST", prefix + "/Models/m1/fields/int32", {R"({"value":"2a000000"})"},
-                &documentAnswered);
-    clients.add("GET", prefix + "?recursive=true", {""}, &documentAnswered);
-    clients.add("GET", prefix + "/Models/m1/children/leaf", {""}, &documentAnswered);
+    clients.add(requests(port, "POST", prefix + "/Models/m1/fields/int32",
+                         {R"({"value":"2a000000"})"}, &documentAnswered, ending));
+    clients.add(requests(port, "GET", prefix + "?recursive=true", {""}, &documentAnswered, ending));
+    clients.add(requests(port, "GET", prefix + "/Models/m1/children/leaf", {""}, &documentAnswered,
+                         ending));
     std::this_thread::sleep_for(load);
-    clients.end();
+    ending = true;
     simulation.reset();
-    clients.join();
-    EXPECT_EQ(clients.wrong.load(), 0);
+    EXPECT_EQ(clients.stop(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ShutdownTest, ::testing::ValuesIn(endCases),

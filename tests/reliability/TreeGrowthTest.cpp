@@ -4,20 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <sol/sol.hpp>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "Clients.h"
 #include "RawConnection.h"
 #include "RestClient.h"
 #include "StateFiles.h"
 
 namespace {
 
+using reliability::Clients;
 using reliability::RawConnection;
 using resttest::Reply;
 
@@ -58,52 +56,17 @@ class GrowScript {
     sol::table grow;
 };
 
-// Clients that each keep one connection and ask until stopped; the faults they saw, the first
-// ones kept for the report.
-class Clients {
-  public:
-    // `ask` sends one request on the connection and answers what it saw wrong, or "".
-    template <typename Ask>
-    void add(unsigned short port, Ask ask) {
-        threads.emplace_back([this, port, ask]() mutable {
-            try {
-                RawConnection connection(port);
-                while (!stopped) {
-                    report(ask(connection));
-                }
-            } catch (const std::exception& error) {
-                report(std::string("connection lost: ") + error.what());
-            }
-        });
-    }
-    std::string stop() {
-        stopped = true;
-        for (std::thread& thread : threads) {
-            thread.join();
+// A client's step on a keep-alive connection of its own, made on the first step: `ask` sends one
+// request on the connection and answers what it saw wrong, or "".
+template <typename Ask>
+auto onConnection(unsigned short port, Ask ask) {
+    return [port, ask, connection = std::shared_ptr<RawConnection>()]() mutable {
+        if (!connection) {
+            connection = std::make_shared<RawConnection>(port);
         }
-        threads.clear();
-        std::lock_guard<std::mutex> lock(mutex);
-        return faults == 0 ? "" : std::to_string(faults) + " faults, first: " + first;
-    }
-    ~Clients() { stop(); }
-
-  private:
-    void report(const std::string& fault) {
-        if (fault.empty()) {
-            return;
-        }
-        std::lock_guard<std::mutex> lock(mutex);
-        if (faults++ == 0) {
-            first = fault;
-        }
-    }
-
-    std::atomic<bool> stopped{false};
-    std::mutex mutex;  // guards faults and first
-    int faults = 0;
-    std::string first;
-    std::vector<std::thread> threads;
-};
+        return ask(*connection);
+    };
+}
 
 // A client of leaves: asks for leaf after leaf, in a stride of its own. The script creates the
 // leaves in order, so once a leaf has been found every leaf before it must be found too.
@@ -147,13 +110,13 @@ TEST_P(TreeGrowthTest, ClientsLookUpComponentsWhileAScriptAddsThem) {
     }
     Clients clients;
     for (int i = 0; i < leafClients; ++i) {
-        clients.add(port, LeafAsker(i));
+        clients.add(onConnection(port, LeafAsker(i)));
     }
-    clients.add(port, [](RawConnection& connection) {
+    clients.add(onConnection(port, [](RawConnection& connection) {
         connection.send(rawGet(""));
         const Reply reply = connection.receive();
         return reply.status == 200 ? "" : "the simulator answered " + std::to_string(reply.status);
-    });
+    }));
     script.call("add", 1, leaves);
     EXPECT_EQ(clients.stop(), "");
     EXPECT_EQ(resttest::get(port, prefix + "/Models/x" + std::to_string(leaves)).status, 200);
@@ -184,9 +147,9 @@ TEST(TreeGrowthCommandsTest, ClientsRunHoldAndStoreWhileAScriptAddsComponents) {
         };
     };
     Clients clients;
-    clients.add(port, command(R"({"id":4})"));
-    clients.add(port, command(R"({"id":3})"));
-    clients.add(port, command(R"({"id":5,"filename":"grow.state"})"));
+    clients.add(onConnection(port, command(R"({"id":4})")));
+    clients.add(onConnection(port, command(R"({"id":3})")));
+    clients.add(onConnection(port, command(R"({"id":5,"filename":"grow.state"})")));
     script.call("add", 1, leaves / 5);
     EXPECT_EQ(clients.stop(), "");
     for (int leaf = 1; leaf <= leaves / 5; leaf += 97) {
