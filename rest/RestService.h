@@ -35,7 +35,8 @@ class PostedAccess;
 // The SMP service that serves the running simulator over HTTP with JSON bodies: the component
 // tree, field values (read and write), the simulator's state and state commands, and the
 // queue of scheduled events. Its parent must be the simulator; its server listens on the
-// published fields family, host and port from the Connect phase until it is destroyed.
+// published fields family, host and port from the Connect phase until it is stopped (Stop, which
+// the simulator calls before it takes the tree apart) or destroyed.
 class RestService : public tarnkit::Service,
                     public tarnkit::EntryPointPublisher,
                     public virtual tarnkit::smpext::ISchedulerObserver,
@@ -59,7 +60,7 @@ class RestService : public tarnkit::Service,
 
     // Stops the server (no handler runs any more) and the command thread (the command that
     // runs finishes, those still waiting are dropped): from then on no request reaches the
-    // simulator. The simulator calls it before it takes the tree apart; so does the destructor.
+    // simulator. The destructor stops it too.
     void Stop() noexcept override;
 
     // Scheduler observer: keeps the schedule queue.

@@ -113,7 +113,7 @@ Smp::IObject* Container::GetChild(Smp::String8 name) const {
 // The name's next holder, if any, takes the index entry of a removed first holder.
 bool Container::RemoveComponent(Smp::IComponent* component) {
     const Smp::String8 name = component != nullptr ? component->GetName() : nullptr;
-    std::unique_lock<std::mutex> lock(indexMutex);
+    std::lock_guard<std::mutex> lock(indexMutex);
     if (!components.remove(component)) {
         return false;
     }
