@@ -59,8 +59,9 @@ class RestService : public tarnkit::Service,
     void connect() override;
 
     // Stops the server (no handler runs any more) and the command thread (the command that
-    // runs finishes, those still waiting are dropped): from then on no request reaches the
-    // simulator. The destructor stops it too.
+    // runs finishes, those still waiting are dropped), and waits until the simulator has run the
+    // work that requests handed it: from then on no request reaches the simulator. Once; the
+    // destructor stops the service too.
     void Stop() noexcept override;
 
     // Scheduler observer: keeps the schedule queue.
@@ -122,6 +123,7 @@ class RestService : public tarnkit::Service,
     std::unique_ptr<PostedAccess> postedAccess;
     kern::IOutsideAccess* access = nullptr;
     std::unique_ptr<StateCommands> stateCommands;
+    bool stopped = false;  // by Stop, on the thread that stops or destroys the service
 };
 
 }  // namespace rest
