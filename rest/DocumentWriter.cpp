@@ -71,7 +71,9 @@ std::size_t sizeOf(const Smp::EntryPointCollection* entryPoints) {
 void writeEntryPoints(JsonWriter& out, const Smp::EntryPointCollection* entryPoints) {
     out.startArray();
     for (std::size_t i = 0; i < sizeOf(entryPoints); ++i) {
-        writeEntryPoint(out, entryPoints->at(i));
+        if (const Smp::IEntryPoint* entryPoint = entryPoints->at(i)) {
+            writeEntryPoint(out, entryPoint);
+        }
     }
     out.endArray();
 }
@@ -134,7 +136,9 @@ void writeField(JsonWriter& out, Smp::IField* field, CastCache& casts) {
 void writeFields(JsonWriter& out, const Smp::FieldCollection* fields, CastCache& casts) {
     out.startArray();
     for (Smp::IField* field : *fields) {
-        writeField(out, field, casts);
+        if (field != nullptr) {
+            writeField(out, field, casts);
+        }
     }
     out.endArray();
 }
@@ -143,7 +147,9 @@ template <typename Collection>
 void writeNames(JsonWriter& out, const Collection* collection) {
     out.startArray();
     for (std::size_t i = 0; collection != nullptr && i < collection->size(); ++i) {
-        out.text(collection->at(i)->GetName());
+        if (const auto* element = collection->at(i)) {
+            out.text(element->GetName());
+        }
     }
     out.endArray();
 }
@@ -172,8 +178,10 @@ void writeNamesForm(JsonWriter& out, const Smp::IComponent* component, CastCache
 
 void writeContainerNames(JsonWriter& out, const Smp::IComposite* composite) {
     for (const Smp::IContainer* container : *composite->GetContainers()) {
-        out.key(container->GetName());
-        writeNames(out, container->GetComponents());
+        if (container != nullptr) {
+            out.key(container->GetName());
+            writeNames(out, container->GetComponents());
+        }
     }
 }
 
@@ -208,6 +216,9 @@ void writeContainerTrees(JsonWriter& out, const Smp::IComposite* root, CastCache
         Level& level = levels.back();
         if (level.components != nullptr && level.nextComponent < level.components->size()) {
             const Smp::IComponent* component = level.components->at(level.nextComponent++);
+            if (component == nullptr) {
+                continue;
+            }
             out.startObject();
             writeRecursiveHead(out, component, casts);
             if (const auto* composite = casts.cast<const Smp::IComposite>(component)) {
@@ -220,6 +231,9 @@ void writeContainerTrees(JsonWriter& out, const Smp::IComposite* root, CastCache
             level.components = nullptr;
         } else if (level.nextContainer < level.containers->size()) {
             const Smp::IContainer* container = level.containers->at(level.nextContainer++);
+            if (container == nullptr) {
+                continue;
+            }
             out.key(container->GetName());
             out.startArray();
             level.components = container->GetComponents();

@@ -16,7 +16,8 @@ class JsonWriter;
 // Writes the REST service's JSON documents of one simulator straight into the body of a
 // reply, as JSON, each with "timestamp" (the time keeper's times, read last) as its last
 // member. Members come in a fixed order, a key may repeat (a container named like a fixed
-// member follows it), numbers are integral doubles, texts are valid UTF-8.
+// member follows it), numbers are integral doubles, texts are valid UTF-8. A null element of a
+// collection (as one read past a removal gives) is left out.
 //
 // Field values are read from the fields themselves, so every send must be called within one
 // outside access of the simulator (corvanite::kern::IOutsideAccess: on the scheduler's thread

@@ -122,14 +122,28 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 }
 
 RestService::~RestService() {
-    server.stop();  // no handler runs after this
-    stateCommands.reset();
+    Stop();
     postedAccess->cancel();
     if (scheduler != nullptr) {  // connected
         unsubscribe();
     }
     if (auto* observable = observableScheduler(simulator)) {
         observable->RemoveObserver(this);
+    }
+}
+
+void RestService::Stop() noexcept {
+    if (stopped) {
+        return;
+    }
+    stopped = true;
+    server.stop();  // no handler runs after this
+    stateCommands.reset();
+    // The kernel runs outside works one at a time in the order they came: once one more has run,
+    // no work that a request handed over is queued or running any more. (The rule for a kernel
+    // without one drops and waits for its own works when the service goes.)
+    if (access != postedAccess.get()) {
+        access->Access([] {});
     }
 }
 

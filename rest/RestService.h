@@ -16,6 +16,7 @@
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
 #include "corvanite/kern/IOutsideAccess.h"
+#include "corvanite/kern/IStoppable.h"
 #include "http/HttpReq.h"
 #include "http/HttpResp.h"
 #include "http/HttpServer.h"
@@ -34,12 +35,14 @@ class PostedAccess;
 // The SMP service that serves the running simulator over HTTP with JSON bodies: the component
 // tree, field values (read and write), the simulator's state and state commands, and the
 // queue of scheduled events. Its parent must be the simulator; its server listens on the
-// published fields family, host and port from the Connect phase until it is destroyed. From
-// then on the field port holds the port the server listens on (the one it picked for port 0),
-// or 0 when the server could not start.
+// published fields family, host and port from the Connect phase until it is stopped (Stop, which
+// the simulator calls before it takes the tree apart) or destroyed. From then on the field port
+// holds the port the server listens on (the one it picked for port 0), or 0 when the server
+// could not start.
 class RestService : public tarnkit::Service,
                     public tarnkit::EntryPointPublisher,
-                    public virtual tarnkit::smpext::ISchedulerObserver {
+                    public virtual tarnkit::smpext::ISchedulerObserver,
+                    public virtual kern::IStoppable {
   public:
     class FieldHandler;
 
@@ -56,6 +59,12 @@ class RestService : public tarnkit::Service,
     // follow its executing state and start the server.
     void publish(Smp::IPublication* receiver) override;
     void connect() override;
+
+    // Stops the server (no handler runs any more) and the command thread (the command that
+    // runs finishes, those still waiting are dropped), and waits until the simulator has run the
+    // work that requests handed it: from then on no request reaches the simulator. Once; the
+    // destructor stops the service too.
+    void Stop() noexcept override;
 
     // Scheduler observer: keeps the schedule queue.
     void notifyScheduled(const tarnkit::smpext::ISchedule* schedule) override;
@@ -116,6 +125,7 @@ class RestService : public tarnkit::Service,
     std::unique_ptr<PostedAccess> postedAccess;
     kern::IOutsideAccess* access = nullptr;
     std::unique_ptr<StateCommands> stateCommands;
+    bool stopped = false;  // by Stop, on the thread that stops or destroys the service
 };
 
 }  // namespace rest

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the kernel, Lua model, REST and reliability tests with ThreadSanitizer in build-tsan/
-# and runs them; any data race or lock-order report fails the run.
+# Builds the kit, kernel, Lua model, REST and reliability tests with ThreadSanitizer in
+# build-tsan/ and runs them; any data race or lock-order report fails the run.
 #
 #   bash scripts/tsan.sh [gtest filter]     e.g. 'RestFieldsTest.*'; default: every test
 set -euo pipefail
@@ -10,11 +10,12 @@ build="$root/build-tsan"
 filter=${1:-*}
 # GCC warns that TSan does not model the fences Asio uses; they are mutex-backed here.
 flags="-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan"
-tests=(kern_tests model_tests
+tests=(kit_tests kern_tests model_tests
   HttpReqTest HttpRespTest HttpRouterTest HttpRepliesTest HttpServerTest
   FieldHandlerTest JsonDocumentTest PostedAccessTest
   RestRoutesTest RestFieldsTest RestStateTest RestScheduleTest RestServiceTest
-  reliability_LoadTest reliability_FaultTest reliability_BadInputTest reliability_AccessTest)
+  reliability_LoadTest reliability_FaultTest reliability_BadInputTest reliability_AccessTest
+  reliability_TreeGrowthTest reliability_ShutdownTest)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \

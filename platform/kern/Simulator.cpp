@@ -24,6 +24,7 @@
 #include "TextField.h"
 #include "TimeKeeper.h"
 #include "corvanite/kern/IInterruptible.h"
+#include "corvanite/kern/IStoppable.h"
 
 namespace corvanite {
 namespace kern {
@@ -89,10 +90,12 @@ void Simulator::createServices() {
 Simulator::~Simulator() {
     // Code still running on the scheduler's thread is told to end before it is waited for.
     interruptAll();
+    // Nothing from outside reaches the simulator once the tree goes: servers and their command
+    // threads stop first, then the scheduler, and outside work still queued is dropped.
+    stopAll();
     scheduler->shutdown();
     outsideWork.clear();
-    // Services first, the last added first: a service may still be serving the models (an HTTP
-    // server walking the tree) until its own destructor has stopped it.
+    // Services first, the last added first, then the models.
     services.reset();
     models.reset();
     for (auto package = packages.rbegin(); package != packages.rend(); ++package) {
@@ -422,7 +425,18 @@ void Simulator::interruptAll() {
     });
 }
 
+void Simulator::stopAll() {
+    forEachComponent([](Smp::IComponent* component) {
+        if (auto* stoppable = dynamic_cast<IStoppable*>(component)) {
+            stoppable->Stop();
+        }
+    });
+}
+
+// Under the access lock, like Run's walk that may meet the new component too: each component
+// is brought up once, by one thread at a time.
 void Simulator::componentAdded(Smp::IComponent* component) {
+    std::lock_guard<AccessLock> lock(access);
     raiseTree(component, phase);
 }
 
@@ -465,14 +479,19 @@ void Simulator::forEachComponent(const Visit& visit) const {
     }
 }
 
+// A null element (a collection read past a removal) has nothing to visit.
 void Simulator::visitTree(Smp::IComponent* root, const Visit& visit) {
+    if (root == nullptr) {
+        return;
+    }
     visit(root);
     const auto* composite = dynamic_cast<const Smp::IComposite*>(root);
     if (composite == nullptr) {
         return;
     }
     for (const Smp::IContainer* container : *composite->GetContainers()) {
-        for (std::size_t i = 0; i < container->GetComponents()->size(); ++i) {
+        for (std::size_t i = 0; container != nullptr && i < container->GetComponents()->size();
+             ++i) {
             visitTree(container->GetComponents()->at(i), visit);
         }
     }

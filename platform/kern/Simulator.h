@@ -32,7 +32,8 @@ class TimeKeeper;
 // It owns its models and services; a component added past Building is brought up to the
 // phase the simulator has reached. Accesses from outside the scheduler's thread follow the
 // rule of IOutsideAccess; the state changes to and from Executing, and Store and Restore, hold
-// the access lock.
+// the access lock. Its destruction ends what runs (IInterruptible), stops what reaches it from
+// outside (IStoppable), then the scheduler, and only then takes the tree apart.
 class Simulator : public tarnkit::Object,
                   public virtual Smp::ISimulator,
                   public virtual IOutsideAccess {
@@ -99,6 +100,8 @@ class Simulator : public tarnkit::Object,
     // Whether outside work may run on the calling thread now whatever the state.
     bool runsHere() const;
     void interruptAll();
+    // Stops every component that reaches the simulator from threads of its own (IStoppable).
+    void stopAll();
 
     void componentAdded(Smp::IComponent* component);
     // Every component of the tree, and the subtree of one component, up to the phase.

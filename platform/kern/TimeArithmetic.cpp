@@ -19,6 +19,19 @@ Smp::Duration TimeArithmetic::addHeld(Smp::Duration a, Smp::Duration b) {
                  : std::numeric_limits<Smp::Duration>::min();
 }
 
+bool TimeArithmetic::subtract(Smp::Duration a, Smp::Duration b, Smp::Duration& difference) {
+    return !__builtin_sub_overflow(a, b, &difference);
+}
+
+Smp::Duration TimeArithmetic::subtractHeld(Smp::Duration a, Smp::Duration b) {
+    Smp::Duration difference = 0;
+    if (subtract(a, b, difference)) {
+        return difference;
+    }
+    return b < 0 ? std::numeric_limits<Smp::Duration>::max()
+                 : std::numeric_limits<Smp::Duration>::min();
+}
+
 bool TimeArithmetic::nextCycle(Smp::Duration time, Smp::Duration period, Smp::Duration now,
                                Smp::Duration& next) {
     if (!add(time, period, next)) {

@@ -1,7 +1,27 @@
 #include "TimeKeeper.h"
 
+#include <string>
+
+#include "Smp/Services/InvalidEventTime.h"
+#include "TimeArithmetic.h"
+
 namespace corvanite {
 namespace kern {
+
+namespace {
+
+// Refuses a time whose derived time (`derived`, in the range of `range`) would leave that range
+// at the simulation time `now`.
+[[noreturn]] void refuse(const char* what, Smp::DateTime time, Smp::Duration now,
+                         const char* derived, const char* range) {
+    throw Smp::Services::InvalidEventTime(now, time,
+                                          std::string("cannot set the ") + what + " to " +
+                                              std::to_string(time) + " ns at simulation time " +
+                                              std::to_string(now) + " ns: the " + derived +
+                                              " leaves the range of a " + range);
+}
+
+}  // namespace
 
 TimeKeeper::TimeKeeper(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
     : Service(name, description, parent) {}
@@ -21,7 +41,7 @@ Smp::Duration TimeKeeper::GetSimulationTime() const {
 
 Smp::DateTime TimeKeeper::GetEpochTime() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return epochStart + simulationTimeLocked();
+    return TimeArithmetic::addHeld(epochStart, simulationTimeLocked());
 }
 
 Smp::DateTime TimeKeeper::GetMissionStartTime() const {
@@ -31,7 +51,7 @@ Smp::DateTime TimeKeeper::GetMissionStartTime() const {
 
 Smp::Duration TimeKeeper::GetMissionTime() const {
     std::lock_guard<std::mutex> lock(mutex);
-    return simulationTimeLocked() - missionStart;
+    return TimeArithmetic::subtractHeld(simulationTimeLocked(), missionStart);
 }
 
 Smp::DateTime TimeKeeper::GetZuluTime() const {
@@ -42,11 +62,21 @@ Smp::DateTime TimeKeeper::GetZuluTime() const {
 
 void TimeKeeper::SetEpochTime(Smp::DateTime epochTime) {
     std::lock_guard<std::mutex> lock(mutex);
-    epochStart = epochTime - simulationTimeLocked();
+    const Smp::Duration now = simulationTimeLocked();
+    Smp::DateTime start = 0;
+    if (!TimeArithmetic::subtract(epochTime, now, start)) {
+        refuse("epoch time", epochTime, now, "epoch start", "DateTime");
+    }
+    epochStart = start;
 }
 
 void TimeKeeper::SetMissionStartTime(Smp::DateTime start) {
     std::lock_guard<std::mutex> lock(mutex);
+    const Smp::Duration now = simulationTimeLocked();
+    Smp::Duration missionTime = 0;
+    if (!TimeArithmetic::subtract(now, start, missionTime)) {
+        refuse("mission start time", start, now, "mission time", "Duration");
+    }
     missionStart = start;
 }
 

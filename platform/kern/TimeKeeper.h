@@ -10,7 +10,10 @@ namespace kern {
 
 // Simulation time follows the steady clock while running and stands still otherwise.
 // Epoch time is the epoch start plus the simulation time; mission time is the simulation
-// time less the mission start; zulu time is the real-time clock since 1970.
+// time less the mission start; zulu time is the real-time clock since 1970. An epoch or mission
+// start time whose times leave their range at the current simulation time is refused with
+// Smp::Services::InvalidEventTime; one whose times leave it later, as simulation time passes,
+// gives times held at the nearest end of the range.
 class TimeKeeper : public tarnkit::Service, public virtual Smp::Services::ITimeKeeper {
   public:
     TimeKeeper(Smp::String8 name, Smp::String8 description, Smp::IObject* parent);

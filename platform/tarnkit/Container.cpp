@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,10 @@ bool elementPosition(Smp::String8 name, std::size_t& position) {
     return true;
 }
 
+std::string textOf(Smp::String8 text) {
+    return text != nullptr ? text : "";
+}
+
 }  // namespace
 
 Container::Container(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
@@ -44,19 +49,20 @@ Smp::IComponent* Container::firstNamed(Smp::String8 name) const {
     if (name == nullptr) {
         return nullptr;
     }
-    const auto found = firstByName.find(name);
+    const std::string key(name);  // made before the lock is taken: it may allocate
+    std::lock_guard<std::mutex> lock(indexMutex);
+    const auto found = firstByName.find(key);
     return found != firstByName.end() ? found->second : nullptr;
 }
 
 // A component that is held has its name in the index: only a name already there calls for a
 // search, and then only when the first of that name is another component.
-bool Container::isHeld(const Smp::IComponent* component) const {
-    const Smp::String8 name = component->GetName();
-    const Smp::IComponent* first = firstNamed(name);
-    if (first == component) {
+bool Container::isHeld(const Smp::IComponent* component, Smp::String8 name) const {
+    const auto found = name != nullptr ? firstByName.find(name) : firstByName.end();
+    if (found != firstByName.end() && found->second == component) {
         return true;
     }
-    if (first == nullptr && name != nullptr) {
+    if (found == firstByName.end() && name != nullptr) {
         return false;
     }
     for (const Smp::IComponent* held : components) {
@@ -76,12 +82,15 @@ void Container::AddComponent(Smp::IComponent* component) {
         throw std::invalid_argument(std::string("container '") + GetName() +
                                     "' cannot hold a null component");
     }
-    if (isHeld(component)) {
+    const Smp::String8 name = component->GetName();
+    std::unique_lock<std::mutex> lock(indexMutex);
+    if (isHeld(component, name)) {
+        lock.unlock();
         throw std::invalid_argument(std::string("container '") + GetName() + "' already holds '" +
-                                    component->GetName() + "'");
+                                    textOf(name) + "'");
     }
     components.append(component);
-    if (const Smp::String8 name = component->GetName()) {
+    if (name != nullptr) {
         firstByName.emplace(name, component);  // keeps an earlier component of that name
     }
 }
@@ -103,10 +112,11 @@ Smp::IObject* Container::GetChild(Smp::String8 name) const {
 
 // The name's next holder, if any, takes the index entry of a removed first holder.
 bool Container::RemoveComponent(Smp::IComponent* component) {
+    const Smp::String8 name = component != nullptr ? component->GetName() : nullptr;
+    std::lock_guard<std::mutex> lock(indexMutex);
     if (!components.remove(component)) {
         return false;
     }
-    const Smp::String8 name = component->GetName();
     const auto found = name != nullptr ? firstByName.find(name) : firstByName.end();
     if (found == firstByName.end() || found->second != component) {
         return true;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "KernelFixture.h"
 #include "Smp/Services/ILinkRegistry.h"
+#include "Smp/Services/InvalidEventTime.h"
 
 namespace kerntest {
 namespace {
@@ -87,6 +90,50 @@ TEST_F(ServicesTest, TimeKeeperDerivesItsTimesFromSimulationTime) {
     EXPECT_EQ(clock->GetSimulationTime(), held);  // stands still while not executing
     EXPECT_EQ(clock->GetEpochTime(), 1000 + held);
     EXPECT_EQ(clock->GetMissionTime(), held + 5);
+}
+
+// A time that the epoch or mission time cannot follow from the current simulation time is
+// refused and changes nothing; one that they follow now but would leave their range as time
+// passes gives times held at the end of the range, never wrapped.
+TEST_F(ServicesTest, TimeKeeperRefusesTimesBeyondItsRange) {
+    constexpr Smp::DateTime latest = std::numeric_limits<Smp::DateTime>::max();
+    constexpr Smp::DateTime earliest = std::numeric_limits<Smp::DateTime>::min();
+    Smp::Services::ITimeKeeper* clock = simulator->GetTimeKeeper();
+    simulator->Connect();
+    ASSERT_TRUE(runUntil([clock] { return clock->GetSimulationTime() > 0; }));
+    const Smp::Duration now = clock->GetSimulationTime();
+    clock->SetEpochTime(1000);
+    clock->SetMissionStartTime(5);
+    const struct {
+        std::function<void()> set;
+        Smp::DateTime time;
+        const char* message;
+    } refused[] = {
+        {[clock] { clock->SetEpochTime(earliest); }, earliest,
+         "cannot set the epoch time to -9223372036854775808 ns at simulation time "},
+        {[clock] { clock->SetMissionStartTime(earliest); }, earliest,
+         "cannot set the mission start time to -9223372036854775808 ns at simulation time "},
+    };
+    for (const auto& c : refused) {
+        try {
+            c.set();
+            ADD_FAILURE() << "not refused: " << c.message;
+        } catch (const Smp::Services::InvalidEventTime& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+            EXPECT_EQ(e.GetCurrentTime(), now);
+            EXPECT_EQ(e.GetDelay(), c.time);
+        }
+        EXPECT_EQ(clock->GetEpochTime(), 1000);
+        EXPECT_EQ(clock->GetMissionStartTime(), 5);
+        EXPECT_EQ(clock->GetMissionTime(), now - 5);
+    }
+    clock->SetEpochTime(latest);
+    clock->SetMissionStartTime(now - latest);
+    EXPECT_EQ(clock->GetEpochTime(), latest);
+    EXPECT_EQ(clock->GetMissionTime(), latest);
+    ASSERT_TRUE(runUntil([clock, now] { return clock->GetSimulationTime() > now; }));
+    EXPECT_EQ(clock->GetEpochTime(), latest);
+    EXPECT_EQ(clock->GetMissionTime(), latest);
 }
 
 TEST_F(ServicesTest, EventManagerKnowsTheStandardEvents) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarnkit/Component.h"
@@ -79,6 +81,40 @@ TEST_F(ContainerNamesTest, ManyNamesEachFindTheirComponent) {
     }
     EXPECT_EQ(container.GetChild("[4999]"), added[4999]);
     EXPECT_EQ(container.GetChild("leaf5000"), nullptr);
+}
+
+// Threads look names up while the owner adds components and then takes them out again: a
+// look-up finds nothing or the component of that name, never another, and never crashes.
+TEST_F(ContainerNamesTest, LookUpsWhileComponentsComeAndGo) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back("x" + std::to_string(i));
+    }
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (std::size_t reader = 0; reader < 4; ++reader) {
+        readers.emplace_back([&, reader] {
+            for (std::size_t i = reader; !done; i = (i + 7919) % names.size()) {
+                const Smp::IObject* child = container.GetChild(names[i].c_str());
+                const Smp::IComponent* component = container.GetComponent(names[i].c_str());
+                if ((child != nullptr && names[i] != child->GetName()) ||
+                    (component != nullptr && names[i] != component->GetName())) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    add(names);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        remove(i);
+    }
+    done = true;
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(container.GetCount(), 0);
 }
 
 }  // namespace

@@ -8,24 +8,26 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Clients.h"
 #include "ForeignSimulator.h"
 #include "Gate.h"
 #include "Replies.h"
 #include "RestSimulation.h"
 #include "Smp/Services/IScheduler.h"
+#include "StateFiles.h"
 #include "tarnkit/EntryPoint.h"
 
 namespace {
 
+using reliability::Clients;
 using reliability::ForeignSimulator;
 using reliability::Gate;
+using reliability::StateFiles;
 using resttest::Reply;
 using resttest::RestSimulation;
 
@@ -75,42 +77,6 @@ std::string readText(const RestSimulation& simulation) {
 bool isNumber(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
-
-// Clients that run until stopped. A step answers what it saw wrong, or nothing; the first
-// fault is kept for the report.
-class Clients {
-  public:
-    template <typename Step>
-    void add(Step step) {
-        threads.emplace_back([this, step] {
-            while (!stopped) {
-                const std::string fault = step();
-                if (!fault.empty()) {
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    faults.push_back(fault);
-                }
-            }
-        });
-    }
-    // The faults seen, the first of them shown.
-    std::string stop() {
-        stopped = true;
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-        threads.clear();
-        const std::lock_guard<std::mutex> lock(mutex);
-        return faults.empty() ? ""
-                              : std::to_string(faults.size()) + " faults, first: " + faults.front();
-    }
-    ~Clients() { stop(); }
-
-  private:
-    std::atomic<bool> stopped{false};
-    std::mutex mutex;
-    std::vector<std::string> faults;
-    std::vector<std::thread> threads;
-};
 
 // Nothing when the reply is as expected, else what came.
 std::string unless(bool expected, const std::string& request, const Reply& reply) {
@@ -172,21 +138,6 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsHoldAndRun) {
         simulation.simulator->Hold(true);
     }
 }
-
-// A state directory of the test's own.
-class StateFiles {
-  public:
-    StateFiles() {
-        char name[] = "/tmp/corvanite-access-stateXXXXXX";
-        path = mkdtemp(name) != nullptr ? name : "";
-        setenv("CORVANITE_STATE_DIR", path.c_str(), 1);
-    }
-    ~StateFiles() {
-        unsetenv("CORVANITE_STATE_DIR");
-        std::filesystem::remove_all(path);
-    }
-    std::string path;
-};
 
 // Texts of one letter repeated: a torn value mixes letters or lengths.
 std::string letters(int round) {

@@ -21,6 +21,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,10 +60,12 @@ class Client {
 
     void send(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
 
-    Response receive() {
-        Response response;
-        http::read(socket_, buffer_, response);
-        return response;
+    // Beyond `bodyLimit` bytes of body the read fails.
+    Response receive(std::uint64_t bodyLimit = 8u << 20) {
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(bodyLimit);
+        http::read(socket_, buffer_, parser);
+        return parser.release();
     }
 
     // The reply to a HEAD request: its Content-Length announces a body that is not sent.
@@ -510,6 +513,24 @@ TEST_F(HttpServerTest, EachRequestOnAConnectionHasTheWholeIdleTime) {
         EXPECT_EQ(client.request("GET", "/api/x").result_int(), 200u) << i;
         std::this_thread::sleep_for(milliseconds(150));
     }
+}
+
+// With the server's own time-outs (idle 60 s, send 10 s), a client may take a few seconds: a
+// keep-alive connection idle for that long is served again, and a reply that the client takes
+// only after that long reaches it whole.
+TEST_F(HttpServerTest, TheDefaultTimeOutsGiveClientsSeconds) {
+    constexpr auto pause = std::chrono::seconds(3);
+    const std::string big(64u << 20, 'x');  // more than the socket buffers take
+    server_.GET("/big", [&big](const HttpReq*, HttpResp* response) { response->String(big); });
+    start();
+    Client client(server_.port());
+    EXPECT_EQ(client.request("GET", "/api/first").body(), "GET first  ");
+    std::this_thread::sleep_for(pause);
+    EXPECT_EQ(client.request("GET", "/api/again").body(), "GET again  ");
+    client.send(Client::requestText("GET", "/big", ""));
+    std::this_thread::sleep_for(pause);
+    EXPECT_EQ(client.receive(big.size()).body().size(), big.size());
+    EXPECT_EQ(client.request("GET", "/api/last").body(), "GET last  ");
 }
 
 TEST_F(HttpServerTest, StartFailuresGiveTheReason) {

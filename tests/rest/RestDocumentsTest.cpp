@@ -12,6 +12,8 @@
 #include "Smp/Services/IScheduler.h"
 #include "tarnkit/Composite.h"
 #include "tarnkit/Container.h"
+#include "tarnkit/EntryPoint.h"
+#include "tarnkit/EntryPointPublisher.h"
 #include "tarnkit/Model.h"
 
 namespace {
@@ -174,6 +176,72 @@ TEST(RestDeepTreeTest, ADeepTreeGivesAValidRecursiveDocument) {
             path[0] == '/' ? document : document["Models"][0]["others"][0];
         EXPECT_EQ(depthOf(top), depth) << path;
         EXPECT_TRUE(document.HasMember("timestamp")) << path;
+    }
+}
+
+// A container that holds what it is given, null too: a collection read past a removal gives
+// null where a component was.
+class OpenContainer : public tarnkit::Object, public virtual Smp::IContainer {
+  public:
+    OpenContainer(Smp::String8 name, Smp::IObject* parent) : Object(name, "", parent, false) {}
+
+    const Smp::ComponentCollection* GetComponents() const override { return &components; }
+    Smp::IComponent* GetComponent(Smp::String8 name) const override { return components.at(name); }
+    void AddComponent(Smp::IComponent* component) override { components.append(component); }
+    Smp::Int64 GetCount() const override { return static_cast<Smp::Int64>(components.size()); }
+
+  private:
+    tarnkit::OwnedCollection<Smp::IComponent> components;
+};
+
+// A composite model whose entry points, and whose container "children", hold a null element
+// between two others.
+class Gapped : public tarnkit::Model,
+               public tarnkit::EntryPointPublisher,
+               public virtual Smp::IComposite {
+  public:
+    explicit Gapped(Smp::IObject* parent)
+        : Model("gapped", "", parent), children("children", this) {
+        AddEntryPoint(new tarnkit::EntryPoint("first", "", this));
+        AddEntryPoint(nullptr);
+        AddEntryPoint(new tarnkit::EntryPoint("last", "", this));
+        children.AddComponent(new Node("a", "", &children));
+        children.AddComponent(nullptr);
+        children.AddComponent(new Node("b", "", &children));
+        containers.append(&children);
+    }
+
+    const Smp::ContainerCollection* GetContainers() const override { return &containers; }
+    Smp::IContainer* GetContainer(Smp::String8 name) const override { return containers.at(name); }
+
+  private:
+    OpenContainer children;
+    tarnkit::Collection<Smp::IContainer> containers;
+};
+
+// The kernel brings a model with gaps up to its phase, and every document leaves the gaps out.
+TEST(RestGapsTest, NullElementsOfCollectionsAreLeftOut) {
+    RestSimulation simulation;
+    simulation.simulator->AddModel(new Gapped(simulation.simulator));
+    const std::string entryPoints =
+        R"("entrypoints":[{"name":"first","description":""},{"name":"last","description":""}])";
+    const struct {
+        const char* path;
+        std::vector<std::string> fragments;  // found in the body
+    } cases[] = {
+        {"/Models/gapped", {R"("entrypoints":["first","last"])", R"("children":["a","b"])"}},
+        {"/Models/gapped/entrypoints", {"{" + entryPoints}},
+        {"/Models/gapped?recursive=true",
+         {entryPoints, R"("children":[{"name":"a",)", R"(},{"name":"b",)"}},
+        {"?recursive=true", {R"({"name":"gapped",)"}},
+    };
+    for (const auto& c : cases) {
+        const Reply reply = simulation.get(c.path);
+        EXPECT_EQ(reply.status, 200) << c.path;
+        for (const std::string& fragment : c.fragments) {
+            EXPECT_NE(reply.body.find(fragment), std::string::npos)
+                << c.path << ": " << fragment << " in " << reply.body;
+        }
     }
 }
 

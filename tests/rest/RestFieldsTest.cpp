@@ -2,14 +2,17 @@
 // the simulation is held and while it executes.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/pointer.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RestSimulation.h"
 #include "Smp/Services/IScheduler.h"
+#include "tarnkit/EntryPoint.h"
 
 namespace {
 
@@ -165,6 +168,78 @@ TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
     simulation.simulator->Hold(true);
     EXPECT_EQ(good.load(), 160);
     EXPECT_GT(std::stoi(fieldValue(simulation, "int32")), 32);
+}
+
+// Moves the model's int32 and int64 on together, one after the other with a pause between: a
+// reader outside the access rule often finds them apart.
+class MoveTogether : public tarnkit::EntryPoint {
+  public:
+    explicit MoveTogether(Smp::IComponent* model)
+        : tarnkit::EntryPoint("move", "Moves int32 and int64 on together", nullptr), model(model) {}
+
+    void Execute() const override {
+        const Smp::Int32 next = model->GetSimpleValue("int32").value.int32Value + 1;
+        model->SetSimpleValue("int32", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, next));
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        model->SetSimpleValue("int64", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int64,
+                                                      static_cast<Smp::Int64>(next)));
+    }
+
+  private:
+    Smp::IComponent* model;
+};
+
+// The values of int32 and int64 in a list of field documents, as "<int32> <int64>".
+std::string pairIn(const rapidjson::Value& fields) {
+    std::string int32 = "none";
+    std::string int64 = "none";
+    for (const auto& field : fields.GetArray()) {
+        const std::string name = field["name"].GetString();
+        if (name == "int32") {
+            int32 = field["value"].GetString();
+        } else if (name == "int64") {
+            int64 = field["value"].GetString();
+        }
+    }
+    return int32 + " " + int64;
+}
+
+// A recursive document is written within one outside access, like a field document: while the
+// scheduler moves two fields on in one entry point, no document shows one moved and not the
+// other.
+TEST(RestFieldsTest, RecursiveDocumentsShowFieldsMovedTogetherInStep) {
+    RestSimulation simulation;
+    simulation.model->SetSimpleValue(
+        "int64", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int64, static_cast<Smp::Int64>(32)));
+    MoveTogether move(simulation.model);
+    simulation.simulator->GetScheduler()->AddSimulationTimeEvent(&move, 0, 100000, -1);
+    simulation.simulator->Run();
+    const struct {
+        const char* path;
+        const char* fieldsPointer;  // where the model's fields are in the document
+    } documents[] = {{"?recursive=true", "/Models/0/fields"},
+                     {"/Models/m1?recursive=true", "/fields"}};
+    for (const auto& d : documents) {
+        int apart = 0;
+        std::string firstApart;
+        for (int i = 0; i < 100; ++i) {
+            const Reply reply = simulation.get(d.path);
+            ASSERT_EQ(reply.status, 200) << d.path << ": " << reply.body;
+            rapidjson::Document document;
+            document.Parse(reply.body.c_str());
+            const rapidjson::Value* fields = rapidjson::Pointer(d.fieldsPointer).Get(document);
+            ASSERT_TRUE(fields != nullptr && fields->IsArray()) << d.path;
+            const std::string pair = pairIn(*fields);
+            const std::size_t space = pair.find(' ');
+            if (pair.substr(0, space) != pair.substr(space + 1)) {
+                firstApart = firstApart.empty() ? pair : firstApart;
+                ++apart;
+            }
+        }
+        EXPECT_EQ(apart, 0) << d.path << ", first: int32 int64 = " << firstApart;
+    }
+    simulation.simulator->Hold(true);
+    EXPECT_GT(simulation.model->GetSimpleValue("int32").value.int32Value, 32);
 }
 
 // How a field is reached follows the simulator's real state: the service's own entry points,

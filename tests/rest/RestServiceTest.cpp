@@ -7,6 +7,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -183,6 +185,29 @@ TEST_F(RestServiceTest, PublishesItsEndpointWithTheDefaults) {
     EXPECT_EQ(service->GetSimpleValue("family").value.int32Value, 2);
     EXPECT_STREQ(service->GetSimpleValue("host").value.string8Value, "localhost");
     EXPECT_EQ(service->GetSimpleValue("port").value.uint16Value, 8080);
+}
+
+// The service keeps the server's own time-outs: a keep-alive connection idle for a few seconds
+// is served again.
+TEST(RestServiceServerTest, AKeepAliveConnectionIdleForSecondsIsServedAgain) {
+    namespace http = boost::beast::http;
+    RestSimulation simulation;
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                                  simulation.port));
+    boost::beast::flat_buffer buffer;
+    for (int request = 0; request < 2; ++request) {
+        if (request > 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        }
+        http::request<http::empty_body> state(http::verb::get, "/api/v1/sim/state", 11);
+        state.set(http::field::host, "127.0.0.1");
+        http::write(socket, state);
+        http::response<http::string_body> reply;
+        http::read(socket, buffer, reply);
+        EXPECT_EQ(reply.result_int(), 200u) << request;
+    }
 }
 
 // The package's registration, called as the kernel calls it.

@@ -6,11 +6,13 @@ namespace Smp {
 namespace Services {
 
 InvalidEventTime::InvalidEventTime(Duration currentTime, Duration delay)
-    : std::invalid_argument("cannot schedule at simulation time " + std::to_string(currentTime) +
-                            " ns plus " + std::to_string(delay) +
-                            " ns: the time leaves the range of a Duration"),
-      currentTime(currentTime),
-      delay(delay) {}
+    : InvalidEventTime(currentTime, delay,
+                       "cannot schedule at simulation time " + std::to_string(currentTime) +
+                           " ns plus " + std::to_string(delay) +
+                           " ns: the time leaves the range of a Duration") {}
+
+InvalidEventTime::InvalidEventTime(Duration currentTime, Duration delay, const std::string& message)
+    : std::invalid_argument(message), currentTime(currentTime), delay(delay) {}
 
 InvalidEventTime::~InvalidEventTime() = default;
 
