@@ -48,8 +48,9 @@ class HttpServer {
     // The settings below take effect at the next start.
     // Default 64 MiB; a request body beyond it gets 413 and the connection is closed.
     void set_body_limit(std::size_t bytes);
-    // Default 256 MiB for the bodies of all requests in flight together; a request whose body
-    // would go beyond it gets 503 and the connection is closed.
+    // Default 256 MiB for the bodies of all requests in flight together, each counted by what
+    // has arrived of it; a request whose body would go beyond it gets 503 and the connection is
+    // closed.
     void set_body_budget(std::size_t bytes);
     // Where failed I/O is reported (accept errors, resets, time-outs), a line each, for a
     // debug log; see HttpLog. Default: nowhere.

@@ -8,7 +8,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -27,7 +26,9 @@ namespace http = beast::http;
 
 namespace {
 
-bool expectsContinue(const http::request<http::string_body>& request) {
+using Parser = http::request_parser<HttpBudgetedBody>;
+
+bool expectsContinue(const http::request<HttpBudgetedBody>& request) {
     const auto expect = request.find(http::field::expect);
     return expect != request.end() && beast::iequals(expect->value(), "100-continue");
 }
@@ -39,16 +40,9 @@ bool isRequestFault(const beast::error_code& ec) {
            ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
-// The error that ends a read when a body would go beyond the server's budget.
-const beast::error_code& overBudget() {
-    static const beast::error_code code =
-        boost::system::errc::make_error_code(boost::system::errc::no_buffer_space);
-    return code;
-}
-
 // A request whose Transfer-Encoding does not end in "chunked" has no length a server can
 // read it by: refused, or its body would be read as the next request.
-bool isUnframed(const http::request_parser<http::string_body>& parser) {
+bool isUnframed(const Parser& parser) {
     return parser.get().count(http::field::transfer_encoding) > 0 && !parser.chunked();
 }
 
@@ -66,14 +60,14 @@ std::string peerOf(const asio::ip::tcp::socket& socket) {
     return peer.address().to_string() + " port " + std::to_string(peer.port());
 }
 
-HttpReq toRequest(http::request<http::string_body>& message) {
+HttpReq toRequest(http::request<HttpBudgetedBody>& message) {
     HttpReq request;
     request.set_method(std::string(message.method_string()));
     const std::string target(message.target());
     const std::size_t question = target.find('?');
     request.set_path(target.substr(0, question));
     if (question != std::string::npos) request.set_query(target.substr(question + 1));
-    request.set_body(std::move(message.body()));
+    request.set_body(std::move(message.body().text));
     return request;
 }
 
@@ -85,14 +79,10 @@ HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener,
       thread_(thread),
       peer_(peerOf(socket_)),
       continue_(http::status::continue_, 11),
-      onChunk_([this](std::uint64_t size, beast::string_view, beast::error_code& ec) {
-          if (!holdBody(size)) ec = overBudget();
-      }),
+      bodyHold_(listener.bodyBudget(), listener.bodyLimit()),
       deadline_(socket_.get_executor()) {}
 
-HttpSession::~HttpSession() {
-    releaseBody();
-}
+HttpSession::~HttpSession() = default;
 
 void HttpSession::run() {
     listener_.add(thread_, this);
@@ -105,7 +95,7 @@ void HttpSession::close() {
     if (closed_) return;
     closed_ = true;
     listener_.remove(thread_, this);
-    releaseBody();
+    bodyHold_.release();
     deadline_.cancel();
     beast::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -131,7 +121,7 @@ void HttpSession::expiresAfter(std::chrono::milliseconds duration) {
 void HttpSession::do_read_header() {
     parser_.emplace();
     parser_->body_limit(listener_.bodyLimit());
-    parser_->on_chunk_header(onChunk_);
+    parser_->get().body().hold = &bodyHold_;
     requestDeadline_ = Clock::now() + listener_.timeouts().idle;
     expiresAt(requestDeadline_);
     http::async_read_header(
@@ -142,10 +132,6 @@ void HttpSession::do_read_header() {
 void HttpSession::on_read_header(beast::error_code ec, std::size_t) {
     if (ec) return on_read_error(ec);
     if (isUnframed(*parser_)) return refuse(HttpReplies::badRequest());
-    const auto length = parser_->content_length();
-    if (length && !holdBody(static_cast<std::size_t>(*length))) {
-        return refuse(HttpReplies::overBudget());
-    }
     if (expectsContinue(parser_->get())) return do_continue();
     do_read_body();
 }
@@ -187,7 +173,7 @@ void HttpSession::do_handle() {
         HttpReq request = toRequest(message);
         HttpReplies::answer(listener_.router(), request, reply_);
     }
-    releaseBody();  // the handler has kept what it needs of it
+    bodyHold_.release();  // the handler has kept what it needs of the body
     after_handler();
 }
 
@@ -279,7 +265,7 @@ void HttpSession::on_drain(beast::error_code ec, std::size_t) {
 // A read that ends for a fault of the request is answered before the connection ends; any
 // other just ends it.
 void HttpSession::on_read_error(beast::error_code ec) {
-    if (ec == overBudget()) return refuse(HttpReplies::overBudget());
+    if (ec == HttpBodyHold::overBudget()) return refuse(HttpReplies::overBudget());
     if (!isRequestFault(ec)) return fail(ec, "reading a request");
     refuse(ec == http::error::body_limit ? HttpReplies::tooLarge() : HttpReplies::badRequest());
 }
@@ -287,17 +273,6 @@ void HttpSession::on_read_error(beast::error_code ec) {
 // The request is not served: its reply goes out, then the connection ends.
 void HttpSession::refuse(const HttpResp& reply) {
     do_write(HttpReplies::message(reply, 11, false, false));
-}
-
-bool HttpSession::holdBody(std::size_t bytes) {
-    if (!listener_.bodyBudget().take(bytes)) return false;
-    heldBody_ += bytes;
-    return true;
-}
-
-void HttpSession::releaseBody() {
-    listener_.bodyBudget().give(heldBody_);
-    heldBody_ = 0;
 }
 
 // Every failed step ends here: the failure is reported, the connection is closed, the server

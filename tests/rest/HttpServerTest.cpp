@@ -360,20 +360,37 @@ TEST_F(HttpServerTest, PreflightHeadersAreSetBeforeStart) {
     EXPECT_THROW(server_.set_preflight_headers({}), std::logic_error);
 }
 
-// Bodies in flight share one budget: a request whose body would go beyond it gets 503 and its
-// connection is closed; what a served request held is given back.
+// Bodies in flight share one budget, which a body takes as its bytes arrive: a body only
+// announced takes nothing; a request whose body would go beyond what the others hold gets 503
+// and its connection is closed; what a served request held is given back.
 TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     server_.set_body_budget(1000);
     start();
-    const std::string body(800, 'b');
+    Client announcer(server_.port());
+    announcer.send(
+        "POST /api/announced HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n"
+        "Content-Length: 1000\r\n\r\n");
+    ASSERT_EQ(announcer.receive().result_int(), 100u);
+    const std::string fits(900, 'f');
+    EXPECT_EQ(Client(server_.port()).request("POST", "/api/fits", fits).body(),
+              "POST fits  " + fits);
+
+    // 800 of its 900 bytes sent: the holder holds them once they have arrived.
+    const std::string body(900, 'b');
     Client holder(server_.port());
-    // Once the server says "100 Continue", it holds the budget for the announced body.
-    holder.send(
-        "POST /api/held HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n"
-        "Content-Length: 800\r\n\r\n");
-    ASSERT_EQ(holder.receive().result_int(), 100u);
+    holder.send("POST /api/held HTTP/1.1\r\nHost: h\r\nContent-Length: 900\r\n\r\n" +
+                body.substr(0, 800));
+    const std::string more = Client::requestText("POST", "/api/more", std::string(300, 'm'));
+    unsigned status = 200;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         status == 200 && std::chrono::steady_clock::now() < until;) {
+        Client client(server_.port());
+        client.send(more);
+        status = client.receive().result_int();
+    }
+    EXPECT_EQ(status, 503u);
     const std::vector<std::string> refused = {
-        Client::requestText("POST", "/api/more", std::string(300, 'm')),
+        more,
         "POST /api/more HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" +
             std::string(300, 'c') + "\r\n0\r\n\r\n",
     };
@@ -388,7 +405,7 @@ TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     }
     Client small(server_.port());
     EXPECT_EQ(small.request("POST", "/api/small", "tiny").body(), "POST small  tiny");
-    holder.send(body);
+    holder.send(body.substr(800));
     EXPECT_EQ(holder.receive().body(), "POST held  " + body);
     Client after(server_.port());
     EXPECT_EQ(after.request("POST", "/api/after", body).body(), "POST after  " + body);
