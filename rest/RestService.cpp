@@ -1,6 +1,8 @@
 #include "RestService.h"
 
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "AccessReply.h"
@@ -315,13 +317,17 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
         sendNotFound(response, noSuchField(fieldName, componentPath));
         return;
     }
-    std::string image;
+    // The image is read where it lies in the body, which the work keeps: a large one is not
+    // copied.
+    std::shared_ptr<const RequestBody> body;
+    std::string_view image;
     try {
-        image = RequestBody(request->body()).text("value");
+        body = std::make_shared<const RequestBody>(request->body());
+        image = body->text("value");
     } catch (const RequestBody::Invalid&) {
         throw Unprocessable(InvalidFieldBody);
     }
-    withAccess(response, [this, field, image](HttpResp&) {
+    withAccess(response, [this, field, body, image](HttpResp&) {
         FieldHandler(field, "FieldHandler", "", this).setBinValue(image);
     });
 }
@@ -411,7 +417,7 @@ const Smp::IEntryPoint* RestService::entryPointOf(const RequestBody& body) const
     const Smp::IEntryPoint* entryPoint = nullptr;
     try {
         entryPoint = dynamic_cast<const Smp::IEntryPoint*>(
-            resolver->ResolveAbsolute(body.text("entrypoint").c_str()));
+            resolver->ResolveAbsolute(std::string(body.text("entrypoint")).c_str()));
     } catch (...) {
         entryPoint = nullptr;
     }
