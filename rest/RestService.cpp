@@ -416,8 +416,12 @@ void RestService::postScheduleQueue(const HttpReq* request, HttpResp*) {
 const Smp::IEntryPoint* RestService::entryPointOf(const RequestBody& body) const {
     const Smp::IEntryPoint* entryPoint = nullptr;
     try {
-        entryPoint = dynamic_cast<const Smp::IEntryPoint*>(
-            resolver->ResolveAbsolute(std::string(body.text("entrypoint")).c_str()));
+        // The resolver takes a C string: a path that holds a NUL would name only its beginning.
+        const std::string path(body.text("entrypoint"));
+        if (path.find('\0') == std::string::npos) {
+            entryPoint =
+                dynamic_cast<const Smp::IEntryPoint*>(resolver->ResolveAbsolute(path.c_str()));
+        }
     } catch (...) {
         entryPoint = nullptr;
     }
