@@ -99,8 +99,9 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     server.POST(prefix + "/state", on(&RestService::postState));
     server.POST(prefix + "/scheduleQueue", on(&RestService::postScheduleQueue));
     server.POST(prefix + "/*", on(&RestService::defaultPostHandler));
-    // A browser's preflight on these routes gets the headers of every reply.
-    server.set_preflight_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
+    // A preflight on these routes, and the HTTP layer's own replies to requests on them, get
+    // the headers of every reply.
+    server.set_access_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
     // Failed I/O of the server goes to the simulator's log at debug level.
     server.set_log([this](const std::string& line) {
         if (Smp::Services::ILogger* logger = simulator->GetLogger()) {

@@ -31,6 +31,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
   public:
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
+    // The most the read buffer holds: a header within the parser's limit, and a chunked body's
+    // chunk lines and trailer. A trailer beyond it gets 400, and no field value ever reaches
+    // the 64 KiB that the parser's fields can hold.
+    static constexpr std::size_t ReadLimit = 64 * 1024;
+
     // `thread`: the listener's I/O thread whose context the socket belongs to.
     HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread);
     ~HttpSession() override;
@@ -55,8 +60,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
                                 const HttpPendingReply* pending, HttpFill fill);
 
   private:
+    void do_read_request();
     void do_read_header();
     void on_read_header(boost::beast::error_code ec, std::size_t bytes);
+    // When the buffer begins with an empty line, skips it and reads the request again; false
+    // otherwise.
+    bool skipEmptyLine();
     void do_continue();
     void on_continue(boost::beast::error_code ec, std::size_t bytes);
     void do_read_body();
@@ -73,7 +82,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     void do_drain();
     void on_drain(boost::beast::error_code ec, std::size_t bytes);
     void on_read_error(boost::beast::error_code ec);
-    void refuse(const HttpResp& reply);
+    void refuse(HttpResp reply);
     void fail(boost::beast::error_code ec, const char* step);
 
     using Clock = std::chrono::steady_clock;

@@ -65,9 +65,11 @@ struct Case {
     Connection connection;
 };
 
-// The HTTP layer's own replies: status line texts, no access-control headers.
+// The HTTP layer's own replies: status line texts, with the access-control headers when the
+// request was on a route, as far as it could be read.
 const std::string badRequest = "400 Bad Request";
 const std::string tooLarge = "413 Payload Too Large";
+const std::string notImplemented = "501 Not Implemented";
 const std::string noRoute = "404 Not Found";
 const std::string componentNotFound =
     R"({"errmsg":"404 Not Found : the path '/Models/nothing' does not lead to a component."})";
@@ -76,35 +78,53 @@ const std::string fieldNotFound =
 const std::string notAField =
     R"({"errmsg":"404 Not Found : POST request does not lead to a field."})";
 
+// A state command sent in chunks, with what comes after its last chunk.
+std::string chunkedState(const std::string& coding, const std::string& trailer) {
+    return "POST " + prefix + "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: " + coding +
+           "\r\n\r\n9\r\n{\"id\":99}\r\n0\r\n" + trailer + "\r\n";
+}
+
 const Case cases[] = {
     // Malformed HTTP: 400, and the connection is closed.
     {"garbage", "GARBAGE\r\n\r\n", 400, badRequest, Headers::None, Connection::Closed},
-    {"bad version", "GET /api/v1/sim HTTP/9.9\r\nHost: x\r\n\r\n", 400, badRequest, Headers::None,
+    {"bad version", "GET /api/v1/sim HTTP/9.9\r\nHost: x\r\n\r\n", 400, badRequest, Headers::Access,
      Connection::Closed},
     {"header without colon", "GET /api/v1/sim HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400, badRequest,
-     Headers::None, Connection::Closed},
+     Headers::Access, Connection::Closed},
+    {"header without colon outside the prefix", "GET /nothing HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n",
+     400, badRequest, Headers::None, Connection::Closed},
     {"bad content length", "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400,
-     badRequest, Headers::None, Connection::Closed},
+     badRequest, Headers::Access, Connection::Closed},
     {"bad chunk", "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
-     400, badRequest, Headers::None, Connection::Closed},
+     400, badRequest, Headers::Access, Connection::Closed},
     {"control byte in a header", std::string("GET /api/v1/sim HTTP/1.1\r\nX: a\0b\r\n\r\n", 35),
-     400, badRequest, Headers::None, Connection::Closed},
+     400, badRequest, Headers::Access, Connection::Closed},
     {"header block too large", request("GET", prefix + "/" + std::string(100000, 'a')), 400,
-     badRequest, Headers::None, Connection::Closed},
+     badRequest, Headers::Access, Connection::Closed},
     // A Transfer-Encoding that does not end in chunked: no length to read the body by, so
     // refused, never served as a second request.
-    {"transfer coding not chunked", unframed("xchunked"), 400, badRequest, Headers::None,
+    {"transfer coding not chunked", unframed("xchunked"), 400, badRequest, Headers::Access,
      Connection::Closed},
-    {"chunked not last", unframed("chunked, identity"), 400, badRequest, Headers::None,
+    {"chunked not last", unframed("chunked, identity"), 400, badRequest, Headers::Access,
      Connection::Closed},
-    {"gzip alone", unframed("gzip"), 400, badRequest, Headers::None, Connection::Closed},
+    {"gzip alone", unframed("gzip"), 400, badRequest, Headers::Access, Connection::Closed},
+    // RFC 9112: a transfer coding the server does not know gets 501; an empty line before a
+    // request line is ignored; a trailer beyond what the server reads is answered before the
+    // connection ends.
+    {"transfer coding beside chunked", chunkedState("gzip, chunked", ""), 501, notImplemented,
+     Headers::Access, Connection::Closed},
+    {"empty line before the request line", "\r\n" + request("GET", prefix + "/Models/nothing"), 404,
+     componentNotFound, Headers::Access, Connection::KeptOpen},
+    {"chunked trailer too large",
+     chunkedState("chunked", "X-Trailer: " + std::string(100000, 't') + "\r\n"), 400, badRequest,
+     Headers::Access, Connection::Closed},
     // Above the body limit: 413 before the body is sent.
     {"declared body too large",
      "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n", 413, tooLarge,
-     Headers::None, Connection::Closed},
+     Headers::Access, Connection::Closed},
     {"chunk too large",
      "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4000001\r\n", 413,
-     tooLarge, Headers::None, Connection::Closed},
+     tooLarge, Headers::Access, Connection::Closed},
     // Invalid JSON: 422 with the route's text.
     {"state: unterminated", post("/state", "{"), 422, "Invalid json.", Headers::Access,
      Connection::KeptOpen},

@@ -222,6 +222,7 @@ TEST(FaultTest, UnfinishedBodiesBeyondTheBudget) {
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.body,
               "503 Service Unavailable : too many request bodies in flight, try again");
+    EXPECT_EQ(refused.header("Access-Control-Allow-Origin"), "*");  // a page can read why
     EXPECT_EQ(simulation.get("/state").status, 200);
 
     holders.clear();

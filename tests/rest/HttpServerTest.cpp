@@ -331,8 +331,8 @@ TEST_F(HttpServerTest, MalformedRequestGets400AndTheServerKeepsServing) {
     EXPECT_EQ(client.request("GET", "/api/still").body(), "GET still  ");
 }
 
-TEST_F(HttpServerTest, PreflightOnARouteGets204WithThePreflightHeaders) {
-    server_.set_preflight_headers(
+TEST_F(HttpServerTest, PreflightOnARouteGets204WithTheAccessHeaders) {
+    server_.set_access_headers(
         {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Allow-Headers", "Content-Type"}});
     start();
     Client client(server_.port());
@@ -355,9 +355,9 @@ TEST_F(HttpServerTest, PreflightOnARouteGets204WithThePreflightHeaders) {
     EXPECT_EQ(client.request("GET", "/api/after").body(), "GET after  ");
 }
 
-TEST_F(HttpServerTest, PreflightHeadersAreSetBeforeStart) {
+TEST_F(HttpServerTest, AccessHeadersAreSetBeforeStart) {
     start();
-    EXPECT_THROW(server_.set_preflight_headers({}), std::logic_error);
+    EXPECT_THROW(server_.set_access_headers({}), std::logic_error);
 }
 
 // Bodies in flight share one budget, which a body takes as its bytes arrive: a body only
