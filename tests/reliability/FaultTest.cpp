@@ -183,9 +183,10 @@ std::unique_ptr<RawConnection> announceLargestBody(unsigned short port) {
 // Bodies that clients announce and then do not send take nothing from the server's budget for
 // bodies in flight: other clients' posts, a Hold among them, are served.
 TEST(FaultTest, AnnouncedBodiesTakeNothingFromOthers) {
+    // Made first, so they go last: the service ends them when it goes.
+    std::vector<std::unique_ptr<RawConnection>> announcers;
     RestSimulation simulation;
     simulation.simulator->Run();
-    std::vector<std::unique_ptr<RawConnection>> announcers;
     for (int i = 0; i < 4; ++i) {
         announcers.push_back(announceLargestBody(simulation.port));
         ASSERT_EQ(announcers.back()->receive().status, 100);
@@ -197,10 +198,11 @@ TEST(FaultTest, AnnouncedBodiesTakeNothingFromOthers) {
 
 // Bodies that have arrived but for their last bytes hold the server's one budget for bodies in
 // flight (256 MiB): a request beyond it gets 503 and its connection is closed, others are
-// still served, and the budget comes back when those clients leave.
+// still served, and the budget comes back once those bodies are done.
 TEST(FaultTest, UnfinishedBodiesBeyondTheBudget) {
     RestSimulation simulation;
     const std::string nearlyAll(67108864 - 1024, ' ');
+    const std::string rest(1024, ' ');
     std::vector<std::unique_ptr<RawConnection>> holders;
     for (int i = 0; i < 4; ++i) {
         holders.push_back(announceLargestBody(simulation.port));
@@ -208,7 +210,8 @@ TEST(FaultTest, UnfinishedBodiesBeyondTheBudget) {
         holders.back()->send(nearlyAll);
     }
     // Larger than what the holders left of the budget however it is counted.
-    const std::string beyond = rawPost("int32", "2a000000" + std::string(8192, '0'));
+    const std::string image = "2a000000" + std::string(8192, '0');
+    const std::string beyond = rawPost("int32", image);
     Reply refused;
     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          refused.status != 503 && std::chrono::steady_clock::now() < until;) {
@@ -225,13 +228,13 @@ TEST(FaultTest, UnfinishedBodiesBeyondTheBudget) {
     EXPECT_EQ(refused.header("Access-Control-Allow-Origin"), "*");  // a page can read why
     EXPECT_EQ(simulation.get("/state").status, 200);
 
-    holders.clear();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (status != 200 && std::chrono::steady_clock::now() < deadline) {
-        status = simulation.post("/Models/m1/fields/int32", R"({"value":"2a000000"})").status;
+    // Bodies of blanks are no JSON: each is answered, and gives back what it held.
+    for (const auto& holder : holders) {
+        holder->send(rest);
+        EXPECT_EQ(holder->receive().status, 422);
     }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(simulation.post("/Models/m1/fields/int32", R"({"value":")" + image + R"("})").status,
+              200);
     EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "42");
 }
 

@@ -362,7 +362,8 @@ TEST_F(HttpServerTest, AccessHeadersAreSetBeforeStart) {
 
 // Bodies in flight share one budget, which a body takes as its bytes arrive: a body only
 // announced takes nothing; a request whose body would go beyond what the others hold gets 503
-// and its connection is closed; what a served request held is given back.
+// and its connection is closed; what a served request, or a client that leaves, held is given
+// back.
 TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     server_.set_body_budget(1000);
     start();
@@ -409,6 +410,28 @@ TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     EXPECT_EQ(holder.receive().body(), "POST held  " + body);
     Client after(server_.port());
     EXPECT_EQ(after.request("POST", "/api/after", body).body(), "POST after  " + body);
+
+    auto leaving = std::make_unique<Client>(server_.port());
+    leaving->send("POST /api/left HTTP/1.1\r\nHost: h\r\nContent-Length: 900\r\n\r\n" +
+                  body.substr(0, 800));
+    status = 200;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         status == 200 && std::chrono::steady_clock::now() < until;) {
+        Client client(server_.port());
+        client.send(more);
+        status = client.receive().result_int();
+    }
+    EXPECT_EQ(status, 503u);
+    leaving.reset();
+    std::string served;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         served.empty() && std::chrono::steady_clock::now() < until;) {
+        Client client(server_.port());
+        client.send(more);
+        const Response reply = client.receive();
+        if (reply.result_int() == 200) served = reply.body();
+    }
+    EXPECT_EQ(served, "POST more  " + std::string(300, 'm'));
 }
 
 // The lines reported so far, and a wait for the first that holds a text.
