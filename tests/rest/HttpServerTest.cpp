@@ -86,6 +86,9 @@ class Client {
         while (!ec) socket_.read_some(asio::buffer(bytes), ec);
     }
 
+    // Whether bytes of a reply have come and wait to be received.
+    bool hasReplyWaiting() { return buffer_.size() > 0 || socket_.available() > 0; }
+
     // True when the server has closed the connection (after whatever it still sends).
     bool closedByServer() {
         boost::system::error_code ec;
@@ -360,6 +363,38 @@ TEST_F(HttpServerTest, AccessHeadersAreSetBeforeStart) {
     EXPECT_THROW(server_.set_access_headers({}), std::logic_error);
 }
 
+// Sends the request on new connections until its reply's status is another than `status`, for
+// a generous while: what the server holds changes on its own threads. The last reply.
+Response untilStatusIsNot(unsigned short port, const std::string& request, unsigned status) {
+    Response reply;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        Client client(port);
+        client.send(request);
+        reply = client.receive();
+    } while (reply.result_int() == status && std::chrono::steady_clock::now() < until);
+    return reply;
+}
+
+// A client that has sent its request but for the rest of its body: it holds what has arrived,
+// once a probe is refused for it. The budget goes to whoever comes first, so a probe that comes
+// while the holder's bytes arrive may take the room, and the holder is refused instead: then
+// another holder is sent. Null when no probe is refused within a generous while.
+std::unique_ptr<Client> holding(unsigned short port, const std::string& partial,
+                                const std::string& probe) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        auto holder = std::make_unique<Client>(port);
+        holder->send(partial);
+        while (!holder->hasReplyWaiting() && std::chrono::steady_clock::now() < until) {
+            Client client(port);
+            client.send(probe);
+            if (client.receive().result_int() == 503u) return holder;
+        }
+    }
+    return nullptr;
+}
+
 // Bodies in flight share one budget, which a body takes as its bytes arrive: a body only
 // announced takes nothing; a request whose body would go beyond what the others hold gets 503
 // and its connection is closed; what a served request, or a client that leaves, held is given
@@ -376,20 +411,15 @@ TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     EXPECT_EQ(Client(server_.port()).request("POST", "/api/fits", fits).body(),
               "POST fits  " + fits);
 
-    // 800 of its 900 bytes sent: the holder holds them once they have arrived.
+    // 800 of its 900 bytes sent.
     const std::string body(900, 'b');
-    Client holder(server_.port());
-    holder.send("POST /api/held HTTP/1.1\r\nHost: h\r\nContent-Length: 900\r\n\r\n" +
-                body.substr(0, 800));
+    const auto partial = [&body](const std::string& target) {
+        return "POST " + target + " HTTP/1.1\r\nHost: h\r\nContent-Length: 900\r\n\r\n" +
+               body.substr(0, 800);
+    };
     const std::string more = Client::requestText("POST", "/api/more", std::string(300, 'm'));
-    unsigned status = 200;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         status == 200 && std::chrono::steady_clock::now() < until;) {
-        Client client(server_.port());
-        client.send(more);
-        status = client.receive().result_int();
-    }
-    EXPECT_EQ(status, 503u);
+    const auto holder = holding(server_.port(), partial("/api/held"), more);
+    ASSERT_NE(holder, nullptr);
     const std::vector<std::string> refused = {
         more,
         "POST /api/more HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" +
@@ -406,32 +436,16 @@ TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     }
     Client small(server_.port());
     EXPECT_EQ(small.request("POST", "/api/small", "tiny").body(), "POST small  tiny");
-    holder.send(body.substr(800));
-    EXPECT_EQ(holder.receive().body(), "POST held  " + body);
+    holder->send(body.substr(800));
+    EXPECT_EQ(holder->receive().body(), "POST held  " + body);
     Client after(server_.port());
     EXPECT_EQ(after.request("POST", "/api/after", body).body(), "POST after  " + body);
 
-    auto leaving = std::make_unique<Client>(server_.port());
-    leaving->send("POST /api/left HTTP/1.1\r\nHost: h\r\nContent-Length: 900\r\n\r\n" +
-                  body.substr(0, 800));
-    status = 200;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         status == 200 && std::chrono::steady_clock::now() < until;) {
-        Client client(server_.port());
-        client.send(more);
-        status = client.receive().result_int();
-    }
-    EXPECT_EQ(status, 503u);
+    auto leaving = holding(server_.port(), partial("/api/left"), more);
+    ASSERT_NE(leaving, nullptr);
     leaving.reset();
-    std::string served;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         served.empty() && std::chrono::steady_clock::now() < until;) {
-        Client client(server_.port());
-        client.send(more);
-        const Response reply = client.receive();
-        if (reply.result_int() == 200) served = reply.body();
-    }
-    EXPECT_EQ(served, "POST more  " + std::string(300, 'm'));
+    EXPECT_EQ(untilStatusIsNot(server_.port(), more, 503).body(),
+              "POST more  " + std::string(300, 'm'));
 }
 
 // The lines reported so far, and a wait for the first that holds a text.
