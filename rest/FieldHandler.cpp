@@ -22,7 +22,7 @@ int digitValue(char digit) {
 }
 
 // Throws BadImage unless every character of the text is a hexadecimal digit.
-void requireDigits(const std::string& text) {
+void requireDigits(std::string_view text) {
     for (const char character : text) {
         if (digitValue(character) < 0) {
             throw RestService::FieldHandler::BadImage(
@@ -40,7 +40,7 @@ RestService::FieldHandler::FieldHandler(Smp::IField* field, const char* name,
 RestService::FieldHandler::~FieldHandler() = default;
 
 // A refused image changes nothing: the bytes held before go back.
-void RestService::FieldHandler::setBinValue(const std::string& text) {
+void RestService::FieldHandler::setBinValue(std::string_view text) {
     requireDigits(text);
     if (text.empty()) {
         return;
@@ -59,7 +59,7 @@ void RestService::FieldHandler::setBinValue(const std::string& text) {
     }
 }
 
-void RestService::FieldHandler::restoreFrom(const std::string& image) {
+void RestService::FieldHandler::restoreFrom(std::string_view image) {
     pending = image;
     position = 0;
     field->Restore(this);

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 #include "RestService.h"
 #include "Smp/IField.h"
@@ -33,7 +33,7 @@ class RestService::FieldHandler : public tarnkit::Object, public virtual Smp::IS
     // the text holds a character that is no hexadecimal digit. When the restore fails (BadImage
     // for an image too short, or what the field throws), the bytes the field held before are
     // restored again and the failure passes on.
-    void setBinValue(const std::string& text);
+    void setBinValue(std::string_view text);
 
     // Fills the bytes from the front of the pending image, two digits a byte. Throws BadImage,
     // and leaves the bytes as they are, when fewer digits remain than the bytes need.
@@ -42,10 +42,10 @@ class RestService::FieldHandler : public tarnkit::Object, public virtual Smp::IS
     Smp::String8 GetStateVectorFilePath() const override;
 
   private:
-    void restoreFrom(const std::string& image);
+    void restoreFrom(std::string_view image);
 
     Smp::IField* field;
-    std::string pending;       // the image being restored
+    std::string_view pending;  // the image being restored, the caller's
     std::size_t position = 0;  // characters of pending already restored
 };
 

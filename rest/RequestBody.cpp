@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "JsonDocument.h"
 
@@ -34,8 +35,8 @@ Smp::Int64 truncatedInt64(const rapidjson::Value& value) {
 
 }  // namespace
 
-RequestBody::RequestBody(const std::string& text) {
-    if (!JsonDocument::parse(text, document_)) {
+RequestBody::RequestBody(std::string text) : text_(std::move(text)) {
+    if (!JsonDocument::parse(text_, document_)) {
         throw Invalid("no JSON body");
     }
 }
@@ -48,12 +49,12 @@ const rapidjson::Value* RequestBody::member(const char* key) const {
     return found == document_.MemberEnd() ? nullptr : &found->value;
 }
 
-std::string RequestBody::text(const char* key) const {
+std::string_view RequestBody::text(const char* key) const {
     const rapidjson::Value* value = member(key);
     if (value == nullptr || !value->IsString()) {
         throw Invalid(std::string("no text ") + key);
     }
-    return std::string(value->GetString(), value->GetStringLength());
+    return std::string_view(value->GetString(), value->GetStringLength());
 }
 
 bool RequestBody::isTrue(const char* key) const {

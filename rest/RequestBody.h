@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "Smp/PrimitiveTypes.h"
 
@@ -10,7 +11,8 @@ namespace corvanite {
 namespace rest {
 
 // A request's JSON body and the readings of it that the routes share. Every reading that
-// finds no usable value throws RequestBody::Invalid.
+// finds no usable value throws RequestBody::Invalid. The body keeps its text, parsed in place:
+// its texts are read where they lie.
 class RequestBody {
   public:
     class Invalid : public std::invalid_argument {
@@ -18,13 +20,15 @@ class RequestBody {
         using std::invalid_argument::invalid_argument;
     };
 
-    // Throws Invalid when the text is no JSON.
-    explicit RequestBody(const std::string& text);
+    // Throws Invalid when the text is no JSON text of a request's shape (JsonDocument::parse).
+    explicit RequestBody(std::string text);
+    RequestBody(const RequestBody&) = delete;
+    RequestBody& operator=(const RequestBody&) = delete;
 
     // The member of that key, or null (also when the body is no object).
     const rapidjson::Value* member(const char* key) const;
-    // The text of a member; throws when it is missing or no text.
-    std::string text(const char* key) const;
+    // The text of a member, valid while the body lives; throws when it is missing or no text.
+    std::string_view text(const char* key) const;
     // Whether the member is present and the JSON value true.
     bool isTrue(const char* key) const;
     // The member's number truncated toward zero to a signed 64-bit integer; `absent` when
@@ -39,6 +43,7 @@ class RequestBody {
     int commandId() const;
 
   private:
+    std::string text_;  // the document's texts lie in it
     rapidjson::Document document_;
 };
 

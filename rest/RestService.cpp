@@ -1,6 +1,8 @@
 #include "RestService.h"
 
+#include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "AccessReply.h"
@@ -97,8 +99,9 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     server.POST(prefix + "/state", on(&RestService::postState));
     server.POST(prefix + "/scheduleQueue", on(&RestService::postScheduleQueue));
     server.POST(prefix + "/*", on(&RestService::defaultPostHandler));
-    // A browser's preflight on these routes gets the headers of every reply.
-    server.set_preflight_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
+    // A preflight on these routes, and the HTTP layer's own replies to requests on them, get
+    // the headers of every reply.
+    server.set_access_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
     // Failed I/O of the server goes to the simulator's log at debug level.
     server.set_log([this](const std::string& line) {
         if (Smp::Services::ILogger* logger = simulator->GetLogger()) {
@@ -330,13 +333,17 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
         sendNotFound(response, noSuchField(fieldName, componentPath));
         return;
     }
-    std::string image;
+    // The image is read where it lies in the body, which the work keeps: a large one is not
+    // copied.
+    std::shared_ptr<const RequestBody> body;
+    std::string_view image;
     try {
-        image = RequestBody(request->body()).text("value");
+        body = std::make_shared<const RequestBody>(request->body());
+        image = body->text("value");
     } catch (const RequestBody::Invalid&) {
         throw Unprocessable(InvalidFieldBody);
     }
-    withAccess(response, [this, field, image](HttpResp&) {
+    withAccess(response, [this, field, body, image](HttpResp&) {
         FieldHandler(field, "FieldHandler", "", this).setBinValue(image);
     });
 }
@@ -425,8 +432,12 @@ void RestService::postScheduleQueue(const HttpReq* request, HttpResp*) {
 const Smp::IEntryPoint* RestService::entryPointOf(const RequestBody& body) const {
     const Smp::IEntryPoint* entryPoint = nullptr;
     try {
-        entryPoint = dynamic_cast<const Smp::IEntryPoint*>(
-            resolver->ResolveAbsolute(body.text("entrypoint").c_str()));
+        // The resolver takes a C string: a path that holds a NUL would name only its beginning.
+        const std::string path(body.text("entrypoint"));
+        if (path.find('\0') == std::string::npos) {
+            entryPoint =
+                dynamic_cast<const Smp::IEntryPoint*>(resolver->ResolveAbsolute(path.c_str()));
+        }
     } catch (...) {
         entryPoint = nullptr;
     }

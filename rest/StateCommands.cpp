@@ -60,7 +60,7 @@ StateCommands::~StateCommands() {
 StateCommands::Order StateCommands::read(const RequestBody& body) const {
     Order order{commandOf(body.commandId()), ""};
     if (order.command != nullptr && order.command->takesFile) {
-        order.file = directory_.pathOf(body.text("filename"));
+        order.file = directory_.pathOf(std::string(body.text("filename")));
     }
     return order;
 }

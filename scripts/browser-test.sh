@@ -3,7 +3,9 @@
 # a page served from another loopback port fetches the simulator document, and headless
 # Chromium loads that page. The fetch must succeed because of the access-control headers; a
 # JSON POST that writes a field must pass its preflight and the field must read back the value
-# written; and a fetch of a path under no route (answered without the headers) must be refused.
+# written; a fetch of a path under no route (answered without the headers) must be refused; and
+# the HTTP layer's own refusals on a route (413 for a body above the limit, 400 for a request
+# line too long, and 503 while other clients hold the budget for bodies) must be readable.
 #
 #   bash scripts/browser-test.sh [build dir]      default build/, configured if needed
 #
@@ -30,11 +32,17 @@ cmake --build "$build" -j"$(nproc)" --target corvanite prompt corvanite_lua corv
 work=$(mktemp -d)
 shell_pid=""
 page_pid=""
-cleanup() {
-  if [ -n "$page_pid" ]; then
-    kill "$page_pid" 2>/dev/null || true
-    wait "$page_pid" 2>/dev/null || true
+holder_pid=""
+# Ends a helper this script started, by its id.
+end_helper() {
+  if [ -n "$1" ]; then
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
   fi
+}
+cleanup() {
+  end_helper "$holder_pid"
+  end_helper "$page_pid"
   exec 3>&- 2>/dev/null || true  # end of input: the prompt returns and the shell ends
   if [ -n "$shell_pid" ]; then
     for _ in $(seq 50); do
@@ -77,10 +85,21 @@ sed "s/REST_PORT/$rest_port/" "$scripts/cross-origin.html" >"$work/site/index.ht
 page_pid=$!
 page_port=$(await_line "$work/page.log" 'port [0-9]+' | sed -E 's/.*port ([0-9]+).*/\1/')
 
-timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-  --disable-background-networking --disable-component-update --disable-sync \
-  --user-data-dir="$work/profile" --virtual-time-budget=10000 --dump-dom \
-  "http://127.0.0.1:$page_port/index.html" >"$work/dom.html" 2>"$work/chromium.log" || true
+# Loads the page (with the query given) and writes its document to the file.
+load_page() {
+  timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$work/profile" --virtual-time-budget=10000 --dump-dom \
+    "http://127.0.0.1:$page_port/index.html$1" >>"$work/dom.html" 2>>"$work/chromium.log" || true
+}
+load_page ""
+# Other clients hold the budget for bodies in flight while the page writes.
+python3 -u "$scripts/hold-budget.py" "$rest_port" >"$work/holder.log" 2>&1 &
+holder_pid=$!
+await_line "$work/holder.log" '^BUDGET HELD$' >/dev/null
+load_page "?busy"
+end_helper "$holder_pid"
+holder_pid=""
 
 status=0
 if grep -q 'SIMULATOR-FETCHED name=sim' "$work/dom.html"; then
@@ -101,6 +120,17 @@ else
   echo "browser-test.sh: the control fetch was not refused" >&2
   status=1
 fi
+# The HTTP layer's refusals, each read by the page with its status and text.
+for refusal in 'TOO-LARGE-READ status=413 413 Payload Too Large' \
+  'BAD-REQUEST-READ status=400 400 Bad Request' \
+  'BUSY-READ status=503 503 Service Unavailable : too many request bodies in flight, try again'; do
+  if grep -qF "$refusal" "$work/dom.html"; then
+    echo "browser-test.sh: the page read the refusal: $refusal"
+  else
+    echo "browser-test.sh: the page could not read the refusal: $refusal" >&2
+    status=1
+  fi
+done
 if [ "$status" -ne 0 ]; then
   cat "$work/dom.html" >&2
   tail -20 "$work/chromium.log" >&2

@@ -72,7 +72,7 @@ void ArrayField::Store(Smp::IStorageWriter* writer) {
 }
 
 void ArrayField::Restore(Smp::IStorageReader* reader) {
-    reader->Restore(address, count * PrimitiveValue::sizeOf(kind));
+    PrimitiveValue::restore(reader, kind, address, count);
 }
 
 }  // namespace kern

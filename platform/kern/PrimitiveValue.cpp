@@ -130,6 +130,17 @@ void PrimitiveValue::write(Kind kind, void* address, const Smp::AnySimple& value
     }
 }
 
+void PrimitiveValue::restore(Smp::IStorageReader* reader, Kind kind, void* address,
+                             Smp::UInt64 count) {
+    reader->Restore(address, count * sizeOf(kind));
+    if (kind == Kind::PTK_Bool) {
+        auto* bytes = static_cast<unsigned char*>(address);
+        for (Smp::UInt64 i = 0; i < count; ++i) {
+            bytes[i] = bytes[i] != 0 ? 1 : 0;
+        }
+    }
+}
+
 void PrimitiveValue::requireFixedSize(Kind kind, const char* fieldName) {
     if (sizeOf(kind) == 0) {
         throw std::invalid_argument(std::string("field '") + fieldName +

@@ -2,6 +2,7 @@
 #include <cstddef>
 
 #include "Smp/AnySimple.h"
+#include "Smp/IStorageReader.h"
 #include "Smp/PrimitiveTypes.h"
 
 namespace corvanite {
@@ -17,6 +18,10 @@ class PrimitiveValue {
     static void requireKind(Smp::PrimitiveTypeKind kind, const Smp::AnySimple& value);
     // Throws as requireKind does.
     static void write(Smp::PrimitiveTypeKind kind, void* address, const Smp::AnySimple& value);
+    // Restores `count` values of the kind at the address from the reader's bytes. A Bool holds
+    // 0 or 1 whatever byte it is given: any other than 0 is true.
+    static void restore(Smp::IStorageReader* reader, Smp::PrimitiveTypeKind kind, void* address,
+                        Smp::UInt64 count);
     // Throws std::invalid_argument for a kind without fixed-size values.
     static void requireFixedSize(Smp::PrimitiveTypeKind kind, const char* fieldName);
 };

@@ -26,7 +26,7 @@ void SimpleField::Store(Smp::IStorageWriter* writer) {
 }
 
 void SimpleField::Restore(Smp::IStorageReader* reader) {
-    reader->Restore(address, PrimitiveValue::sizeOf(kind));
+    PrimitiveValue::restore(reader, kind, address, 1);
 }
 
 }  // namespace kern

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -49,6 +50,17 @@ void writeAll(int fd, const std::vector<char>& bytes) {
         }
         done += static_cast<std::size_t>(written);
     }
+}
+
+// The name, in the directory, of the hidden file that a write fills before it takes the
+// target's name: "." + the target's name + ".XXXXXX" for mkostemp, the target's part cut short
+// where the whole would be longer than the file system takes for a name.
+std::string temporaryName(const std::string& directory, const std::string& base) {
+    constexpr std::size_t marks = 8;  // "." and ".XXXXXX"
+    const long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+    const std::size_t room = longest > marks ? longest - marks : 0;
+    return directory + "/." + base.substr(0, room) + ".XXXXXX";
 }
 
 }  // namespace
@@ -98,7 +110,7 @@ void StateFile::write(const std::string& fileName, const std::vector<char>& byte
     const std::string directory = slash == std::string::npos ? "."
                                   : slash == 0               ? "/"
                                                              : fileName.substr(0, slash);
-    std::string temporary = directory + "/." + StateFileName::base(fileName) + ".XXXXXX";
+    std::string temporary = temporaryName(directory, StateFileName::base(fileName));
     const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0) {
         fail("write", fileName, lastError());

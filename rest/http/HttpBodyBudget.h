@@ -5,8 +5,8 @@
 namespace corvanite {
 namespace rest {
 
-// One budget for the bodies of all requests in flight on a server: a request takes what its
-// body needs before the body is read and gives it back once the body is gone.
+// One budget for the bodies of all requests in flight on a server: a body takes room from it
+// as its bytes arrive (HttpBudgetedBody) and gives it back once the body is gone.
 class HttpBodyBudget {
   public:
     explicit HttpBodyBudget(std::size_t bytes) : limit_(bytes) {}

@@ -18,16 +18,19 @@ HttpResp plain(int status, const std::string& text) {
     return reply;
 }
 
-// Runs a step that builds the reply; when it throws, the reply becomes the internal error.
+// Runs a route's step that builds the reply; when it throws, the reply becomes the internal
+// error, with the access headers of a reply to a request on a route.
 template <typename Step>
-void guarded(const Step& step, HttpResp& reply) {
+void guarded(const HttpRouter& router, const Step& step, HttpResp& reply) {
     try {
         step();
+        return;
     } catch (const std::exception& e) {
         reply = HttpReplies::internalError(e.what());
     } catch (...) {
         reply = HttpReplies::internalError("unknown exception");
     }
+    router.addAccessHeaders(reply);
 }
 
 }  // namespace
@@ -44,6 +47,10 @@ HttpResp HttpReplies::tooLarge() {
     return plain(413, "413 Payload Too Large");
 }
 
+HttpResp HttpReplies::notImplemented() {
+    return plain(501, "501 Not Implemented");
+}
+
 HttpResp HttpReplies::overBudget() {
     return plain(503, "503 Service Unavailable : too many request bodies in flight, try again");
 }
@@ -52,25 +59,30 @@ HttpResp HttpReplies::internalError(const std::string& what) {
     return plain(500, "500 Internal Server Error : " + what);
 }
 
+// Only a route's handler throws here: a request under no route gets notFound() without it.
 void HttpReplies::answer(const HttpRouter& router, HttpReq& request, HttpResp& reply) {
     guarded(
+        router,
         [&] {
             if (!router.dispatch(request, reply)) reply = notFound();
         },
         reply);
 }
 
-void HttpReplies::fill(const HttpFill& fill, HttpResp& reply) {
-    guarded([&] { fill(reply); }, reply);
+void HttpReplies::fill(const HttpRouter& router, const HttpFill& fill, HttpResp& reply) {
+    guarded(
+        router, [&] { fill(reply); }, reply);
 }
 
-HttpReplies::Message HttpReplies::message(const HttpResp& reply, unsigned version, bool keepAlive,
-                                          bool head) {
+HttpReplies::Message HttpReplies::message(const HttpRouter& router, const HttpResp& reply,
+                                          unsigned version, bool keepAlive, bool head) {
     Message message;
     try {
         message = toMessage(reply, version, keepAlive);
     } catch (const std::exception& e) {
-        message = toMessage(internalError(e.what()), version, keepAlive);
+        HttpResp failed = internalError(e.what());
+        router.addAccessHeaders(failed);
+        message = toMessage(failed, version, keepAlive);
     }
     // A reply to HEAD keeps its Content-Length but sends no body.
     if (head) message.body().clear();

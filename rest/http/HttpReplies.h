@@ -16,21 +16,25 @@ class HttpReplies {
   public:
     using Message = boost::beast::http::response<boost::beast::http::string_body>;
 
-    static HttpResp notFound();    // 404, no route takes the request
-    static HttpResp badRequest();  // 400, malformed HTTP
-    static HttpResp tooLarge();    // 413, body above the limit
-    static HttpResp overBudget();  // 503, the bodies in flight would go beyond the budget
+    static HttpResp notFound();        // 404, no route takes the request
+    static HttpResp badRequest();      // 400, malformed HTTP
+    static HttpResp tooLarge();        // 413, body above the limit
+    static HttpResp notImplemented();  // 501, a transfer coding the server does not know
+    static HttpResp overBudget();      // 503, the bodies in flight would go beyond the budget
     static HttpResp internalError(const std::string& what);  // 500, the handler failed
 
     // Runs the route of the request into `reply`; a request under no route gets notFound(), a
-    // handler that throws gets internalError() with the exception's text. Never throws for the
-    // handler's sake.
+    // handler that throws gets internalError() with the exception's text and the router's
+    // access headers. Never throws for the handler's sake.
     static void answer(const HttpRouter& router, HttpReq& request, HttpResp& reply);
-    // Fills a deferred reply; a fill that throws gives internalError() instead.
-    static void fill(const HttpFill& fill, HttpResp& reply);
+    // Fills a deferred reply, one to a request on a route; a fill that throws gives
+    // internalError() with the router's access headers instead.
+    static void fill(const HttpRouter& router, const HttpFill& fill, HttpResp& reply);
     // The reply as the message to send. A reply that cannot be sent as it stands (a status out
-    // of 100..999) becomes internalError(). A reply to HEAD has no body.
-    static Message message(const HttpResp& reply, unsigned version, bool keepAlive, bool head);
+    // of 100..999, which only a route's handler sets) becomes internalError() with the router's
+    // access headers. A reply to HEAD has no body.
+    static Message message(const HttpRouter& router, const HttpResp& reply, unsigned version,
+                           bool keepAlive, bool head);
     // The reply as a message: status, Content-Type, the extra headers in order, the body.
     // Throws std::runtime_error for a status out of 100..999.
     static Message toMessage(const HttpResp& reply, unsigned version, bool keepAlive);

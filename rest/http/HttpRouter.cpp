@@ -39,8 +39,8 @@ void HttpRouter::add(const std::string& method, const std::string& route, HttpHa
     }
 }
 
-void HttpRouter::set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers) {
-    preflightHeaders_ = std::move(headers);
+void HttpRouter::set_access_headers(std::vector<std::pair<std::string, std::string>> headers) {
+    accessHeaders_ = std::move(headers);
 }
 
 bool HttpRouter::dispatch(HttpReq& request, HttpResp& response) const {
@@ -86,10 +86,14 @@ bool HttpRouter::isRouted(const std::string& path) const {
     return false;
 }
 
+void HttpRouter::addAccessHeaders(HttpResp& response) const {
+    for (const auto& header : accessHeaders_) response.add_header(header.first, header.second);
+}
+
 void HttpRouter::preflight(HttpResp& response) const {
     response.set_status(204);
     response.set_content_type("");
-    for (const auto& header : preflightHeaders_) response.add_header(header.first, header.second);
+    addAccessHeaders(response);
 }
 
 }  // namespace rest

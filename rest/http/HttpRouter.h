@@ -13,20 +13,25 @@ namespace rest {
 // GET and POST routes, each exact ("/api/v1/sim") or ending in "/*" ("/api/v1/sim/*", which
 // takes every path below "/api/v1/sim/"). The request-to-response step of the server, no I/O.
 // An OPTIONS request on the path of a route (of any method) is a browser's preflight: it gets
-// 204 with the preflight headers and no body.
+// 204 with the access headers and no body.
 class HttpRouter {
   public:
     // Throws std::invalid_argument for a route registered twice or with a "*" elsewhere than
     // in a final "/*".
     void GET(const std::string& route, HttpHandler handler);
     void POST(const std::string& route, HttpHandler handler);
-    // The headers of the reply to a preflight, sent in the order given.
-    void set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers);
+    // The access headers, sent in the order given on the reply to a preflight and on the
+    // server's own replies to a request on a route (refusals, failures), so that a page of
+    // another origin can read them.
+    void set_access_headers(std::vector<std::pair<std::string, std::string>> headers);
 
     // Finds the route (exact match first, then the longest "/*" prefix), sets the request's
     // match path, runs the handler. False when no route takes the request; the handler's
     // exceptions pass through.
     bool dispatch(HttpReq& request, HttpResp& response) const;
+    // Whether a route of any method takes the path.
+    bool isRouted(const std::string& path) const;
+    void addAccessHeaders(HttpResp& response) const;
 
   private:
     struct Routes {
@@ -39,11 +44,10 @@ class HttpRouter {
     // when none does.
     static const HttpHandler* find(const Routes& routes, const std::string& path,
                                    std::string& matchPath);
-    bool isRouted(const std::string& path) const;
     void preflight(HttpResp& response) const;
 
     std::map<std::string, Routes> routes_;  // by method
-    std::vector<std::pair<std::string, std::string>> preflightHeaders_;
+    std::vector<std::pair<std::string, std::string>> accessHeaders_;
 };
 
 }  // namespace rest

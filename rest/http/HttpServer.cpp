@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* _routesBeforeStart =
     "routes must be registered before the HTTP server starts";
-constexpr const char* _preflightBeforeStart =
-    "preflight headers must be set before the HTTP server starts";
+constexpr const char* _accessBeforeStart =
+    "access headers must be set before the HTTP server starts";
 
 }  // namespace
 
@@ -90,9 +90,9 @@ void HttpServer::set_log(HttpLog log) {
     settings_.log = std::move(log);
 }
 
-void HttpServer::set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers) {
-    const auto life = lockStopped(_preflightBeforeStart);
-    router_.set_preflight_headers(std::move(headers));
+void HttpServer::set_access_headers(std::vector<std::pair<std::string, std::string>> headers) {
+    const auto life = lockStopped(_accessBeforeStart);
+    router_.set_access_headers(std::move(headers));
 }
 
 void HttpServer::set_timeouts(HttpTimeouts timeouts) {

@@ -17,10 +17,13 @@ class HttpListener;
 // and must never wait (work that may wait goes elsewhere and completes through
 // HttpResp::defer). At most 2000 connections, and fewer than the descriptor limit allows (a
 // connection beyond is closed at once); 60 s for the next request to arrive in full, 10 s to
-// send a response; keep-alive and pipelined requests answered in order. A request under no
-// route gets 404, an OPTIONS preflight on a route 204 with the preflight headers. A body above
-// the limit gets 413, one beyond the budget for all bodies in flight 503, malformed HTTP (a
-// Transfer-Encoding that does not end in chunked included) 400; each closes the connection.
+// send a response; keep-alive and pipelined requests answered in order, empty lines before a
+// request line ignored. A request under no route gets 404, an OPTIONS preflight on a route 204
+// with the access headers. A body above the limit gets 413, one beyond the budget for all
+// bodies in flight 503, a transfer coding beside chunked 501, malformed HTTP (a
+// Transfer-Encoding that does not end in chunked, and a chunked trailer beyond 64 KiB,
+// included) 400; each closes the connection. The server's own replies to a request on a route
+// carry the access headers.
 class HttpServer {
   public:
     HttpServer();
@@ -48,17 +51,19 @@ class HttpServer {
     // The settings below take effect at the next start.
     // Default 64 MiB; a request body beyond it gets 413 and the connection is closed.
     void set_body_limit(std::size_t bytes);
-    // Default 256 MiB for the bodies of all requests in flight together; a request whose body
-    // would go beyond it gets 503 and the connection is closed.
+    // Default 256 MiB for the bodies of all requests in flight together, each counted by what
+    // has arrived of it; a request whose body would go beyond it gets 503 and the connection is
+    // closed.
     void set_body_budget(std::size_t bytes);
     // Where failed I/O is reported (accept errors, resets, time-outs), a line each, for a
     // debug log; see HttpLog. Default: nowhere.
     void set_log(HttpLog log);
     // Default: idle 60 s, send 10 s, linger 2 s; see HttpTimeouts.
     void set_timeouts(HttpTimeouts timeouts);
-    // The headers of the reply to an OPTIONS preflight on a registered route (204). Before
-    // start, like the routes (std::logic_error otherwise).
-    void set_preflight_headers(std::vector<std::pair<std::string, std::string>> headers);
+    // The access headers: sent on the reply to an OPTIONS preflight on a registered route
+    // (204) and on the server's own replies to a request on a route (400, 413, 500, 501, 503).
+    // Before start, like the routes (std::logic_error otherwise).
+    void set_access_headers(std::vector<std::pair<std::string, std::string>> headers);
 
     static constexpr std::size_t DefaultBodyLimit = HttpSettings::DefaultBodyLimit;
     static constexpr std::size_t DefaultBodyBudget = HttpSettings::DefaultBodyBudget;

@@ -6,9 +6,10 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/write.hpp>
 #include <chrono>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,7 +28,9 @@ namespace http = beast::http;
 
 namespace {
 
-bool expectsContinue(const http::request<http::string_body>& request) {
+using Parser = http::request_parser<HttpBudgetedBody>;
+
+bool expectsContinue(const http::request<HttpBudgetedBody>& request) {
     const auto expect = request.find(http::field::expect);
     return expect != request.end() && beast::iequals(expect->value(), "100-continue");
 }
@@ -39,17 +42,41 @@ bool isRequestFault(const beast::error_code& ec) {
            ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
-// The error that ends a read when a body would go beyond the server's budget.
-const beast::error_code& overBudget() {
-    static const beast::error_code code =
-        boost::system::errc::make_error_code(boost::system::errc::no_buffer_space);
-    return code;
+// The refusal that a request's Transfer-Encoding calls for, if any (RFC 9112, 6.1 and 6.3): a
+// list that does not end in "chunked", or names it twice, gives no length a server can read
+// the body by (400: its body would be read as the next request); a coding before "chunked" is
+// one the server does not know (501).
+std::optional<HttpResp> framingRefusal(const Parser& parser) {
+    const auto& header = parser.get();
+    if (header.count(http::field::transfer_encoding) == 0) return std::nullopt;
+    if (!parser.chunked()) return HttpReplies::badRequest();
+    std::size_t codings = 0;
+    std::size_t chunked = 0;
+    const auto fields = header.equal_range(http::field::transfer_encoding);
+    for (auto field = fields.first; field != fields.second; ++field) {
+        for (const auto& coding : http::token_list(field->value())) {
+            ++codings;
+            chunked += beast::iequals(coding, "chunked") ? 1 : 0;
+        }
+    }
+    if (chunked > 1) return HttpReplies::badRequest();
+    if (codings > 1) return HttpReplies::notImplemented();
+    return std::nullopt;
 }
 
-// A request whose Transfer-Encoding does not end in "chunked" has no length a server can
-// read it by: refused, or its body would be read as the next request.
-bool isUnframed(const http::request_parser<http::string_body>& parser) {
-    return parser.get().count(http::field::transfer_encoding) > 0 && !parser.chunked();
+// The path of a request that the parser has begun: its target's, or, when the parser has not
+// read the request line whole (too long, or bad), what the buffered bytes hold between the
+// method and the end of the path; "" when they hold no blank.
+std::string pathOf(const Parser& parser, const beast::flat_buffer& buffer) {
+    beast::string_view line = parser.get().target();
+    if (line.empty()) {
+        const beast::string_view bytes(static_cast<const char*>(buffer.data().data()),
+                                       buffer.size());
+        const std::size_t blank = bytes.find(' ');
+        if (blank == beast::string_view::npos) return "";
+        line = bytes.substr(blank + 1);
+    }
+    return std::string(line.substr(0, line.find_first_of(" ?\r\n")));
 }
 
 // Ends that are no failure: the peer closes between requests or after our last reply, or the
@@ -66,14 +93,14 @@ std::string peerOf(const asio::ip::tcp::socket& socket) {
     return peer.address().to_string() + " port " + std::to_string(peer.port());
 }
 
-HttpReq toRequest(http::request<http::string_body>& message) {
+HttpReq toRequest(http::request<HttpBudgetedBody>& message) {
     HttpReq request;
     request.set_method(std::string(message.method_string()));
     const std::string target(message.target());
     const std::size_t question = target.find('?');
     request.set_path(target.substr(0, question));
     if (question != std::string::npos) request.set_query(target.substr(question + 1));
-    request.set_body(std::move(message.body()));
+    request.set_body(std::move(message.body().text));
     return request;
 }
 
@@ -84,28 +111,25 @@ HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener,
       listener_(listener),
       thread_(thread),
       peer_(peerOf(socket_)),
+      buffer_(ReadLimit),
       continue_(http::status::continue_, 11),
-      onChunk_([this](std::uint64_t size, beast::string_view, beast::error_code& ec) {
-          if (!holdBody(size)) ec = overBudget();
-      }),
+      bodyHold_(listener.bodyBudget(), listener.bodyLimit()),
       deadline_(socket_.get_executor()) {}
 
-HttpSession::~HttpSession() {
-    releaseBody();
-}
+HttpSession::~HttpSession() = default;
 
 void HttpSession::run() {
     listener_.add(thread_, this);
     // Started after the server began closing: the closing missed it.
     if (listener_.closing()) return close();
-    do_read_header();
+    do_read_request();
 }
 
 void HttpSession::close() {
     if (closed_) return;
     closed_ = true;
     listener_.remove(thread_, this);
-    releaseBody();
+    bodyHold_.release();
     deadline_.cancel();
     beast::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
@@ -128,11 +152,15 @@ void HttpSession::expiresAfter(std::chrono::milliseconds duration) {
 
 // The idle time bounds the wait for the whole of the next request, headers and body: a client
 // that sends it too slowly is closed.
+void HttpSession::do_read_request() {
+    requestDeadline_ = Clock::now() + listener_.timeouts().idle;
+    do_read_header();
+}
+
 void HttpSession::do_read_header() {
     parser_.emplace();
     parser_->body_limit(listener_.bodyLimit());
-    parser_->on_chunk_header(onChunk_);
-    requestDeadline_ = Clock::now() + listener_.timeouts().idle;
+    parser_->get().body().hold = &bodyHold_;
     expiresAt(requestDeadline_);
     http::async_read_header(
         socket_, buffer_, *parser_,
@@ -140,14 +168,21 @@ void HttpSession::do_read_header() {
 }
 
 void HttpSession::on_read_header(beast::error_code ec, std::size_t) {
+    if (ec == http::error::bad_method && skipEmptyLine()) return;
     if (ec) return on_read_error(ec);
-    if (isUnframed(*parser_)) return refuse(HttpReplies::badRequest());
-    const auto length = parser_->content_length();
-    if (length && !holdBody(static_cast<std::size_t>(*length))) {
-        return refuse(HttpReplies::overBudget());
-    }
+    if (auto refusal = framingRefusal(*parser_)) return refuse(*refusal);
     if (expectsContinue(parser_->get())) return do_continue();
     do_read_body();
+}
+
+// Empty lines before a request line are ignored (RFC 9112, 2.2), within the request's time: one
+// is taken off the buffer and the request read again.
+bool HttpSession::skipEmptyLine() {
+    const beast::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    if (bytes.substr(0, 2) != "\r\n") return false;
+    buffer_.consume(2);
+    do_read_header();
+    return true;
 }
 
 // A client that waits for "100 Continue" before it sends the body gets it here.
@@ -187,7 +222,7 @@ void HttpSession::do_handle() {
         HttpReq request = toRequest(message);
         HttpReplies::answer(listener_.router(), request, reply_);
     }
-    releaseBody();  // the handler has kept what it needs of it
+    bodyHold_.release();  // the handler has kept what it needs of the body
     after_handler();
 }
 
@@ -234,13 +269,13 @@ void HttpSession::on_deadline(beast::error_code ec) {
 }
 
 void HttpSession::finish(const HttpFill& fill) {
-    HttpReplies::fill(fill, reply_);
+    HttpReplies::fill(listener_.router(), fill, reply_);
     send();
 }
 
 void HttpSession::send() {
     onTimeout_ = nullptr;
-    do_write(HttpReplies::message(reply_, version_, keepAlive_, head_));
+    do_write(HttpReplies::message(listener_.router(), reply_, version_, keepAlive_, head_));
 }
 
 void HttpSession::do_write(Response response) {
@@ -253,7 +288,7 @@ void HttpSession::do_write(Response response) {
 void HttpSession::on_write(beast::error_code ec, std::size_t) {
     if (ec) return fail(ec, "writing a reply");
     if (!response_.keep_alive()) return linger();
-    do_read_header();
+    do_read_request();
 }
 
 // Ends the connection gracefully: no more sending, and what the peer still sends (the rest
@@ -279,25 +314,17 @@ void HttpSession::on_drain(beast::error_code ec, std::size_t) {
 // A read that ends for a fault of the request is answered before the connection ends; any
 // other just ends it.
 void HttpSession::on_read_error(beast::error_code ec) {
-    if (ec == overBudget()) return refuse(HttpReplies::overBudget());
+    if (ec == HttpBodyHold::overBudget()) return refuse(HttpReplies::overBudget());
     if (!isRequestFault(ec)) return fail(ec, "reading a request");
     refuse(ec == http::error::body_limit ? HttpReplies::tooLarge() : HttpReplies::badRequest());
 }
 
-// The request is not served: its reply goes out, then the connection ends.
-void HttpSession::refuse(const HttpResp& reply) {
-    do_write(HttpReplies::message(reply, 11, false, false));
-}
-
-bool HttpSession::holdBody(std::size_t bytes) {
-    if (!listener_.bodyBudget().take(bytes)) return false;
-    heldBody_ += bytes;
-    return true;
-}
-
-void HttpSession::releaseBody() {
-    listener_.bodyBudget().give(heldBody_);
-    heldBody_ = 0;
+// The request is not served: its reply goes out, then the connection ends. A page of another
+// origin can read the reason when the request was on a route.
+void HttpSession::refuse(HttpResp reply) {
+    const HttpRouter& router = listener_.router();
+    if (router.isRouted(pathOf(*parser_, buffer_))) router.addAccessHeaders(reply);
+    do_write(HttpReplies::message(router, reply, 11, false, false));
 }
 
 // Every failed step ends here: the failure is reported, the connection is closed, the server

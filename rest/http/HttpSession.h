@@ -8,12 +8,12 @@
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "HttpBodyHold.h"
+#include "HttpBudgetedBody.h"
 #include "HttpResp.h"
 
 namespace corvanite {
@@ -30,6 +30,11 @@ class HttpReq;
 class HttpSession : public std::enable_shared_from_this<HttpSession>, public HttpResponder {
   public:
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+    // The most the read buffer holds: a header within the parser's limit, and a chunked body's
+    // chunk lines and trailer. A trailer beyond it gets 400, and no field value ever reaches
+    // the 64 KiB that the parser's fields can hold.
+    static constexpr std::size_t ReadLimit = 64 * 1024;
 
     // `thread`: the listener's I/O thread whose context the socket belongs to.
     HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread);
@@ -55,8 +60,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
                                 const HttpPendingReply* pending, HttpFill fill);
 
   private:
+    void do_read_request();
     void do_read_header();
     void on_read_header(boost::beast::error_code ec, std::size_t bytes);
+    // When the buffer begins with an empty line, skips it and reads the request again; false
+    // otherwise.
+    bool skipEmptyLine();
     void do_continue();
     void on_continue(boost::beast::error_code ec, std::size_t bytes);
     void do_read_body();
@@ -73,10 +82,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     void do_drain();
     void on_drain(boost::beast::error_code ec, std::size_t bytes);
     void on_read_error(boost::beast::error_code ec);
-    void refuse(const HttpResp& reply);
-    // Takes bytes for the body of the current request from the server's budget.
-    bool holdBody(std::size_t bytes);
-    void releaseBody();
+    void refuse(HttpResp reply);
     void fail(boost::beast::error_code ec, const char* step);
 
     using Clock = std::chrono::steady_clock;
@@ -90,17 +96,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     const std::size_t thread_;
     const std::string peer_;  // for reports
     boost::beast::flat_buffer buffer_;
-    std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+    std::optional<boost::beast::http::request_parser<HttpBudgetedBody>> parser_;
     boost::beast::http::response<boost::beast::http::empty_body> continue_;
     Response response_;
     char drain_[4096];
     Clock::time_point requestDeadline_;
     Clock::time_point expiry_ = Clock::time_point::max();  // of the present step
     bool timedOut_ = false;
-    std::size_t heldBody_ = 0;  // bytes of the server's body budget
-    // Takes each chunk of a chunked body from the budget; the parser keeps a reference to it.
-    std::function<void(std::uint64_t, boost::beast::string_view, boost::beast::error_code&)>
-        onChunk_;
+    HttpBodyHold bodyHold_;  // what the current request's body holds of the server's budget
     // The request being answered, and its reply while the handler builds it.
     unsigned version_ = 11;
     bool keepAlive_ = true;

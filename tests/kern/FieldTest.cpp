@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KernelFixture.h"
 #include "Smp/IOutputField.h"
 #include "Smp/ISimpleArrayField.h"
 #include "Smp/ISimpleField.h"
+#include "tarnkit/Model.h"
 #include "tarnkit/PrimitiveTypes.h"
 #include "tarnkit/StringType.h"
 #include "tarnkit/Utils.h"
@@ -209,6 +212,65 @@ TEST_F(FieldTest, OutputValuesFlowToConnectedInputs) {
         EXPECT_THROW(output->Connect(field(target)), std::invalid_argument) << target;
     }
     EXPECT_THROW(output->Connect(nullptr), std::invalid_argument);
+}
+
+// Gives the bytes it holds, in order.
+class Image : public Smp::IStorageReader {
+  public:
+    explicit Image(std::string bytes) : bytes(std::move(bytes)) {}
+    void Restore(void* address, Smp::UInt64 size) override {
+        std::memcpy(address, bytes.data() + position, size);
+        position += size;
+    }
+    Smp::String8 GetStateVectorFileName() const override { return ""; }
+    Smp::String8 GetStateVectorFilePath() const override { return ""; }
+
+  private:
+    std::string bytes;
+    std::size_t position = 0;
+};
+
+// A Bool and an array of four.
+class Flags : public tarnkit::Model {
+  public:
+    Flags() : Model("flags", "", nullptr) {}
+    void publish(Smp::IPublication* receiver) override {
+        receiver->PublishField("flag", "", &flag);
+        receiver->PublishArray("flags", "", 4, flags, Kind::PTK_Bool);
+    }
+    Smp::Bool flag = false;
+    Smp::Bool flags[4] = {};
+};
+
+// The byte that a Bool holds.
+unsigned byteOf(const Smp::Bool& value) {
+    unsigned char byte = 0;
+    std::memcpy(&byte, &value, 1);
+    return byte;
+}
+
+using BoolFieldTest = KernelFixture;
+
+// A Bool given any byte but 0 holds true as 1, so a model never holds a Bool of another value.
+TEST_F(BoolFieldTest, HoldsZeroOrOneWhateverByteItIsRestoredFrom) {
+    auto* model = new Flags();
+    simulator->AddModel(model);
+    simulator->Publish();
+    const struct {
+        char byte;
+        unsigned held;
+    } cases[] = {{'\x00', 0}, {'\x01', 1}, {'\x02', 1}, {'\x80', 1}, {'\xff', 1}};
+    for (const auto& c : cases) {
+        Image image(std::string(1, c.byte));
+        model->GetField("flag")->Restore(&image);
+        EXPECT_EQ(byteOf(model->flag), c.held) << static_cast<int>(c.byte);
+    }
+    Image image(std::string("\x00\x02\x7f\x01", 4));
+    model->GetField("flags")->Restore(&image);
+    const unsigned held[] = {0, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(byteOf(model->flags[i]), held[i]) << i;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,21 @@ TEST_F(StateFileTest, AFailedStoreLeavesTheOldFileWhole) {
     setText("other");
     simulator->Restore(file.c_str());
     EXPECT_EQ(text(), std::string(4096, 'n'));
+}
+
+// Every name that the file system takes can be stored and restored, the longest too, though
+// the file is written under a longer hidden name first.
+TEST_F(StateFileTest, NamesUpToTheLongestAreStoredAndRestored) {
+    for (const std::size_t length : {1, 247, 248, 255}) {
+        const std::string file = directory + "/" + std::string(length, 'n');
+        setText("stored");
+        EXPECT_NO_THROW(simulator->Store(file.c_str())) << length;
+        setText("other");
+        EXPECT_EQ(restoreFailure(file), "") << length;
+        EXPECT_EQ(text(), "stored") << length;
+        std::remove(file.c_str());
+    }
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + directory + ")\"").c_str()), 0);
 }
 
 TEST_F(StateFileTest, RestoreReadsOnlyRegularFiles) {

@@ -1,11 +1,18 @@
-// Bad input over real connections: malformed HTTP and framing, bodies above the limit, invalid and
-// deeply nested JSON, hexadecimal images that are too short, too long or not hexadecimal, unknown
-// paths and verbs. Each gets its reply and the server goes on serving; the tables run while
-// the simulation is held and while it executes.
+// Bad input over real connections: malformed HTTP and framing, bodies above the limit, invalid,
+// deeply nested and oversized JSON and what such a body costs, hexadecimal images that are too
+// short, too long or not hexadecimal, unknown paths and verbs. Each gets its reply and the server
+// goes on serving; the tables run while the simulation is held and while it executes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "HeapUsage.h"
 #include "RawConnection.h"
 #include "Replies.h"
 #include "RestSimulation.h"
@@ -58,9 +65,11 @@ struct Case {
     Connection connection;
 };
 
-// The HTTP layer's own replies: status line texts, no access-control headers.
+// The HTTP layer's own replies: status line texts, with the access-control headers when the
+// request was on a route, as far as it could be read.
 const std::string badRequest = "400 Bad Request";
 const std::string tooLarge = "413 Payload Too Large";
+const std::string notImplemented = "501 Not Implemented";
 const std::string noRoute = "404 Not Found";
 const std::string componentNotFound =
     R"({"errmsg":"404 Not Found : the path '/Models/nothing' does not lead to a component."})";
@@ -69,35 +78,53 @@ const std::string fieldNotFound =
 const std::string notAField =
     R"({"errmsg":"404 Not Found : POST request does not lead to a field."})";
 
+// A state command sent in chunks, with what comes after its last chunk.
+std::string chunkedState(const std::string& coding, const std::string& trailer) {
+    return "POST " + prefix + "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: " + coding +
+           "\r\n\r\n9\r\n{\"id\":99}\r\n0\r\n" + trailer + "\r\n";
+}
+
 const Case cases[] = {
     // Malformed HTTP: 400, and the connection is closed.
     {"garbage", "GARBAGE\r\n\r\n", 400, badRequest, Headers::None, Connection::Closed},
-    {"bad version", "GET /api/v1/sim HTTP/9.9\r\nHost: x\r\n\r\n", 400, badRequest, Headers::None,
+    {"bad version", "GET /api/v1/sim HTTP/9.9\r\nHost: x\r\n\r\n", 400, badRequest, Headers::Access,
      Connection::Closed},
     {"header without colon", "GET /api/v1/sim HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400, badRequest,
-     Headers::None, Connection::Closed},
+     Headers::Access, Connection::Closed},
+    {"header without colon outside the prefix", "GET /nothing HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n",
+     400, badRequest, Headers::None, Connection::Closed},
     {"bad content length", "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400,
-     badRequest, Headers::None, Connection::Closed},
+     badRequest, Headers::Access, Connection::Closed},
     {"bad chunk", "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
-     400, badRequest, Headers::None, Connection::Closed},
+     400, badRequest, Headers::Access, Connection::Closed},
     {"control byte in a header", std::string("GET /api/v1/sim HTTP/1.1\r\nX: a\0b\r\n\r\n", 35),
-     400, badRequest, Headers::None, Connection::Closed},
+     400, badRequest, Headers::Access, Connection::Closed},
     {"header block too large", request("GET", prefix + "/" + std::string(100000, 'a')), 400,
-     badRequest, Headers::None, Connection::Closed},
+     badRequest, Headers::Access, Connection::Closed},
     // A Transfer-Encoding that does not end in chunked: no length to read the body by, so
     // refused, never served as a second request.
-    {"transfer coding not chunked", unframed("xchunked"), 400, badRequest, Headers::None,
+    {"transfer coding not chunked", unframed("xchunked"), 400, badRequest, Headers::Access,
      Connection::Closed},
-    {"chunked not last", unframed("chunked, identity"), 400, badRequest, Headers::None,
+    {"chunked not last", unframed("chunked, identity"), 400, badRequest, Headers::Access,
      Connection::Closed},
-    {"gzip alone", unframed("gzip"), 400, badRequest, Headers::None, Connection::Closed},
+    {"gzip alone", unframed("gzip"), 400, badRequest, Headers::Access, Connection::Closed},
+    // RFC 9112: a transfer coding the server does not know gets 501; an empty line before a
+    // request line is ignored; a trailer beyond what the server reads is answered before the
+    // connection ends.
+    {"transfer coding beside chunked", chunkedState("gzip, chunked", ""), 501, notImplemented,
+     Headers::Access, Connection::Closed},
+    {"empty line before the request line", "\r\n" + request("GET", prefix + "/Models/nothing"), 404,
+     componentNotFound, Headers::Access, Connection::KeptOpen},
+    {"chunked trailer too large",
+     chunkedState("chunked", "X-Trailer: " + std::string(100000, 't') + "\r\n"), 400, badRequest,
+     Headers::Access, Connection::Closed},
     // Above the body limit: 413 before the body is sent.
     {"declared body too large",
      "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n", 413, tooLarge,
-     Headers::None, Connection::Closed},
+     Headers::Access, Connection::Closed},
     {"chunk too large",
      "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4000001\r\n", 413,
-     tooLarge, Headers::None, Connection::Closed},
+     tooLarge, Headers::Access, Connection::Closed},
     // Invalid JSON: 422 with the route's text.
     {"state: unterminated", post("/state", "{"), 422, "Invalid json.", Headers::Access,
      Connection::KeptOpen},
@@ -114,11 +141,21 @@ const Case cases[] = {
      Connection::KeptOpen},
     {"field: deep value", post("/Models/m1/fields/int32", R"({"value":)" + deepArray + "}"), 422,
      "Invalid json found in the body request.", Headers::Access, Connection::KeptOpen},
+    // Shapes beyond what any route reads: refused as the parse meets them, however well-formed.
     {"queue: deep member beside a good request",
      post("/scheduleQueue",
           R"({"entrypoint":"/Models/m1/children/leaf/tick","immediate":true,"x":)" + deepObject +
               "}"),
-     200, "", Headers::Access, Connection::KeptOpen},
+     422, "Invalid json.", Headers::Access, Connection::KeptOpen},
+    {"queue: object member beside a good request",
+     post("/scheduleQueue",
+          R"({"entrypoint":"/Models/m1/children/leaf/tick","immediate":true,"x":{}})"),
+     422, "Invalid json.", Headers::Access, Connection::KeptOpen},
+    {"field: more members than any route reads",
+     post("/Models/m1/fields/int32", R"({"value":"2a000000")" + repeated(R"(,"x":0)", 16) + "}"),
+     422, "Invalid json found in the body request.", Headers::Access, Connection::KeptOpen},
+    {"state: a long flat array", post("/state", "[0" + repeated(",0", 100000) + "]"), 422,
+     "Invalid json.", Headers::Access, Connection::KeptOpen},
     // Unknown paths and verbs.
     {"outside the prefix", request("GET", "/nothing"), 404, noRoute, Headers::None,
      Connection::KeptOpen},
@@ -231,6 +268,82 @@ TEST_P(BadInputTest, TextImageWithALengthBeyondItsCharacters) {
         EXPECT_LE(reliability::fieldValue(simulation.get("/Models/m1/fields/string8")).size(), 4u);
         expectServing(image);
     }
+}
+
+// A body of 57 MiB that only opens arrays, inside the body limit, is refused where it nests,
+// with the route's text: the process grows by a small multiple of the body at most, and a
+// connection on the same I/O thread waits for the refused body's handling less than the body
+// took to arrive (a parse of the whole would hold the thread for seconds).
+TEST(BadInputCostTest, ANestedBodyCostsLittleAndHoldsNoThread) {
+    RestSimulation simulation;
+    const std::size_t size = 57u << 20;
+    const std::string head =
+        "POST " + prefix +
+        "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
+        "\r\n\r\n";
+    const std::string allButLast = head + std::string(size - 1, '[');
+    RawConnection poster(simulation.port);
+    // The I/O threads take connections in turn: one of these shares the poster's thread.
+    std::vector<std::unique_ptr<RawConnection>> neighbours;
+    for (int i = 0; i < 8; ++i) {
+        neighbours.push_back(std::make_unique<RawConnection>(simulation.port));
+    }
+    const std::string getState = request("GET", prefix + "/state");
+    reliability::HeapPeak heap;
+    const auto sending = std::chrono::steady_clock::now();
+    poster.send(allButLast);
+    const auto sent = std::chrono::steady_clock::now() - sending;
+    poster.send("[");
+    std::atomic<bool> answered{false};
+    Reply refused;
+    std::thread receiver([&] {
+        refused = poster.receive();
+        answered = true;
+    });
+    std::chrono::steady_clock::duration longest{};
+    while (!answered) {
+        for (const auto& neighbour : neighbours) {
+            const auto sent = std::chrono::steady_clock::now();
+            neighbour->send(getState);
+            EXPECT_EQ(neighbour->receive().status, 200);
+            longest = std::max(longest, std::chrono::steady_clock::now() - sent);
+        }
+    }
+    receiver.join();
+    const std::size_t growth = heap.growth();
+    const auto milliseconds = [](std::chrono::steady_clock::duration duration) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    };
+    ::testing::Test::RecordProperty("heapGrowth", std::to_string(growth));
+    ::testing::Test::RecordProperty("longestWaitMs", std::to_string(milliseconds(longest)));
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(refused.body, "Invalid json.");
+    EXPECT_LT(growth, 4 * size) << "the heap grew by " << growth << " bytes";
+    EXPECT_LT(longest, sent) << "a neighbour waited " << milliseconds(longest)
+                             << " ms, the body took " << milliseconds(sent) << " ms to send";
+}
+
+// The largest image a body holds, a text of 30 MiB as 60 MiB of hexadecimal digits, is written
+// from where it lies in the parsed body, not from copies of it: the process grows by the body,
+// its parsed copy and the field's new text, less than three and a half times the body.
+TEST(BadInputCostTest, TheLargestImageIsWrittenWithoutCopies) {
+    RestSimulation simulation;
+    const std::size_t characters = 30u << 20;
+    const std::string body = R"({"value":")" + reliability::littleEndianImage(characters, 8) +
+                             repeated("61", static_cast<int>(characters)) + "\"}";
+    const std::string write = post("/Models/m1/fields/string8", body);
+    RawConnection connection(simulation.port);
+    std::size_t growth = 0;
+    {
+        reliability::HeapPeak heap;
+        connection.send(write);
+        EXPECT_EQ(connection.receive().status, 200);
+        growth = heap.growth();
+    }
+    ::testing::Test::RecordProperty("heapGrowth", std::to_string(growth));
+    EXPECT_LT(growth, 7 * body.size() / 2) << "the heap grew by " << growth << " bytes";
+    const std::string text = simulation.model->GetSimpleValue("string8").value.string8Value;
+    EXPECT_EQ(text, std::string(characters, 'a'));
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldAndExecuting, BadInputTest, ::testing::Bool(),

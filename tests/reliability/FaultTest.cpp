@@ -1,7 +1,7 @@
 // Faults around the REST service: clients that leave while their request waits for the
-// scheduler, Hold while reads wait, the service destroyed with connections open, unfinished
-// bodies beyond the server's budget, and a port that another program holds. Each case ends in
-// bounded time and leaves the simulation sound.
+// scheduler, Hold while reads wait, the service destroyed with connections open, announced and
+// unfinished bodies against the server's budget, and a port that another program holds. Each case
+// ends in bounded time and leaves the simulation sound.
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -170,36 +170,71 @@ TEST(FaultTest, ServiceDestroyedWithConnectionsOpen) {
     }
 }
 
-// Bodies announced by clients that then send nothing hold the server's one budget for bodies
-// in flight (256 MiB); a request beyond it gets 503 and its connection is closed, others are
-// still served, and the budget comes back when those clients leave.
+// The announcement of a body, of the body limit, on a connection of its own; answered 100
+// Continue once the server has its header.
+std::unique_ptr<RawConnection> announceLargestBody(unsigned short port) {
+    auto connection = std::make_unique<RawConnection>(port);
+    connection->send("POST " + fieldPrefix +
+                     "int32 HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
+                     "Content-Length: 67108864\r\n\r\n");
+    return connection;
+}
+
+// Bodies that clients announce and then do not send take nothing from the server's budget for
+// bodies in flight: other clients' posts, a Hold among them, are served.
+TEST(FaultTest, AnnouncedBodiesTakeNothingFromOthers) {
+    // Made first, so they go last: the service ends them when it goes.
+    std::vector<std::unique_ptr<RawConnection>> announcers;
+    RestSimulation simulation;
+    simulation.simulator->Run();
+    for (int i = 0; i < 4; ++i) {
+        announcers.push_back(announceLargestBody(simulation.port));
+        ASSERT_EQ(announcers.back()->receive().status, 100);
+    }
+    const Reply hold = simulation.post("/state", R"({"id":3})");
+    EXPECT_EQ(hold.status, 200) << hold.body;
+    EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+}
+
+// Bodies that have arrived but for their last bytes hold the server's one budget for bodies in
+// flight (256 MiB): a request beyond it gets 503 and its connection is closed, others are
+// still served, and the budget comes back once those bodies are done.
 TEST(FaultTest, UnfinishedBodiesBeyondTheBudget) {
     RestSimulation simulation;
-    const std::string announce =
-        "POST /api/v1/sim/Models/m1/fields/int32 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-        "Expect: 100-continue\r\nContent-Length: 67108864\r\n\r\n";  // the body limit
+    const std::string nearlyAll(67108864 - 1024, ' ');
+    const std::string rest(1024, ' ');
     std::vector<std::unique_ptr<RawConnection>> holders;
     for (int i = 0; i < 4; ++i) {
-        holders.push_back(std::make_unique<RawConnection>(simulation.port));
-        holders.back()->send(announce);
-        ASSERT_EQ(holders.back()->receive().status, 100);  // its body is counted in
+        holders.push_back(announceLargestBody(simulation.port));
+        ASSERT_EQ(holders.back()->receive().status, 100);
+        holders.back()->send(nearlyAll);
     }
-    RawConnection beyond(simulation.port);
-    beyond.send(rawPost("int32", "2a000000"));
-    const Reply refused = beyond.receive();
+    // Larger than what the holders left of the budget however it is counted.
+    const std::string image = "2a000000" + std::string(8192, '0');
+    const std::string beyond = rawPost("int32", image);
+    Reply refused;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         refused.status != 503 && std::chrono::steady_clock::now() < until;) {
+        RawConnection connection(simulation.port);
+        connection.send(beyond);
+        refused = connection.receive();
+        if (refused.status == 503) {
+            EXPECT_TRUE(connection.closedByServer());
+        }
+    }
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.body,
               "503 Service Unavailable : too many request bodies in flight, try again");
-    EXPECT_TRUE(beyond.closedByServer());
+    EXPECT_EQ(refused.header("Access-Control-Allow-Origin"), "*");  // a page can read why
     EXPECT_EQ(simulation.get("/state").status, 200);
 
-    holders.clear();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (status != 200 && std::chrono::steady_clock::now() < deadline) {
-        status = simulation.post("/Models/m1/fields/int32", R"({"value":"2a000000"})").status;
+    // Bodies of blanks are no JSON: each is answered, and gives back what it held.
+    for (const auto& holder : holders) {
+        holder->send(rest);
+        EXPECT_EQ(holder->receive().status, 422);
     }
-    EXPECT_EQ(status, 200);
+    EXPECT_EQ(simulation.post("/Models/m1/fields/int32", R"({"value":")" + image + R"("})").status,
+              200);
     EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "42");
 }
 

@@ -3,6 +3,7 @@
 #include <boost/beast/http/field.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HttpReplies.h"
@@ -26,6 +27,16 @@ HttpResp answered(const HttpRouter& router, HttpReq request) {
     return reply;
 }
 
+// A router whose access headers are one header.
+HttpRouter withAccess() {
+    HttpRouter router;
+    router.set_access_headers({{"Access-Control-Allow-Origin", "*"}});
+    return router;
+}
+
+const std::vector<std::pair<std::string, std::string>> accessHeaders = {
+    {"Access-Control-Allow-Origin", "*"}};
+
 TEST(HttpRepliesTest, ServerRepliesArePlainTextWithoutExtraHeaders) {
     struct Case {
         HttpResp reply;
@@ -36,6 +47,7 @@ TEST(HttpRepliesTest, ServerRepliesArePlainTextWithoutExtraHeaders) {
         {HttpReplies::notFound(), 404, "404 Not Found"},
         {HttpReplies::badRequest(), 400, "400 Bad Request"},
         {HttpReplies::tooLarge(), 413, "413 Payload Too Large"},
+        {HttpReplies::notImplemented(), 501, "501 Not Implemented"},
         {HttpReplies::internalError("disk on fire"), 500,
          "500 Internal Server Error : disk on fire"},
     };
@@ -47,10 +59,12 @@ TEST(HttpRepliesTest, ServerRepliesArePlainTextWithoutExtraHeaders) {
     }
 }
 
+// A handler's failure is a reply to a request on a route: it carries the access headers, which
+// a request under no route does not get.
 TEST(HttpRepliesTest, AnswerRunsTheRouteOrSaysNotFound) {
-    HttpRouter router;
+    HttpRouter router = withAccess();
     router.GET("/x", [](const HttpReq*, HttpResp* response) {
-        response->add_header("Access-Control-Allow-Origin", "*");
+        response->add_header("X-Own", "1");
         response->Json("{}");
     });
     router.GET("/boom", [](const HttpReq*, HttpResp*) { throw std::runtime_error("boom"); });
@@ -66,7 +80,9 @@ TEST(HttpRepliesTest, AnswerRunsTheRouteOrSaysNotFound) {
     EXPECT_EQ(notFound.body(), "404 Not Found");
     EXPECT_TRUE(notFound.headers().empty());
 
-    EXPECT_EQ(answered(router, get("/boom")).body(), "500 Internal Server Error : boom");
+    const HttpResp failed = answered(router, get("/boom"));
+    EXPECT_EQ(failed.body(), "500 Internal Server Error : boom");
+    EXPECT_EQ(failed.headers(), accessHeaders);
     EXPECT_EQ(answered(router, get("/int")).status(), 500);
 }
 
@@ -90,30 +106,32 @@ TEST(HttpRepliesTest, MessageCarriesTheReplyAsGiven) {
 }
 
 TEST(HttpRepliesTest, StatusOutOfRangeBecomesAnInternalError) {
-    HttpRouter router;
+    HttpRouter router = withAccess();
     router.GET("/bad", [](const HttpReq*, HttpResp* response) { response->set_status(7); });
     HttpResp bad;
     bad.set_status(1000);
     EXPECT_THROW(HttpReplies::toMessage(bad, 11, true), std::runtime_error);
     const HttpReplies::Message message =
-        HttpReplies::message(answered(router, get("/bad")), 11, false, false);
+        HttpReplies::message(router, answered(router, get("/bad")), 11, false, false);
     EXPECT_EQ(message.result_int(), 500u);
+    EXPECT_EQ(message["Access-Control-Allow-Origin"], "*");
     EXPECT_FALSE(message.keep_alive());
 }
 
 TEST(HttpRepliesTest, FillThatThrowsBecomesAnInternalError) {
     HttpResp reply;
     reply.add_header("X-Kept", "no");
-    HttpReplies::fill([](HttpResp&) { throw std::runtime_error("late failure"); }, reply);
+    HttpReplies::fill(
+        withAccess(), [](HttpResp&) { throw std::runtime_error("late failure"); }, reply);
     EXPECT_EQ(reply.status(), 500);
     EXPECT_EQ(reply.body(), "500 Internal Server Error : late failure");
-    EXPECT_TRUE(reply.headers().empty());
+    EXPECT_EQ(reply.headers(), accessHeaders);
 }
 
 TEST(HttpRepliesTest, ReplyToHeadKeepsItsLengthWithoutABody) {
     HttpResp reply;
     reply.String("four");
-    const HttpReplies::Message message = HttpReplies::message(reply, 11, true, true);
+    const HttpReplies::Message message = HttpReplies::message(HttpRouter(), reply, 11, true, true);
     EXPECT_EQ(message[http::field::content_length], "4");
     EXPECT_EQ(message.body(), "");
 }

@@ -89,6 +89,9 @@ class Client {
         while (!ec) socket_.read_some(asio::buffer(bytes), ec);
     }
 
+    // Whether bytes of a reply have come and wait to be received.
+    bool hasReplyWaiting() { return buffer_.size() > 0 || socket_.available() > 0; }
+
     // True when the server has closed the connection (after whatever it still sends).
     bool closedByServer() {
         boost::system::error_code ec;
@@ -334,8 +337,8 @@ TEST_F(HttpServerTest, MalformedRequestGets400AndTheServerKeepsServing) {
     EXPECT_EQ(client.request("GET", "/api/still").body(), "GET still  ");
 }
 
-TEST_F(HttpServerTest, PreflightOnARouteGets204WithThePreflightHeaders) {
-    server_.set_preflight_headers(
+TEST_F(HttpServerTest, PreflightOnARouteGets204WithTheAccessHeaders) {
+    server_.set_access_headers(
         {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Allow-Headers", "Content-Type"}});
     start();
     Client client(server_.port());
@@ -358,25 +361,70 @@ TEST_F(HttpServerTest, PreflightOnARouteGets204WithThePreflightHeaders) {
     EXPECT_EQ(client.request("GET", "/api/after").body(), "GET after  ");
 }
 
-TEST_F(HttpServerTest, PreflightHeadersAreSetBeforeStart) {
+TEST_F(HttpServerTest, AccessHeadersAreSetBeforeStart) {
     start();
-    EXPECT_THROW(server_.set_preflight_headers({}), std::logic_error);
+    EXPECT_THROW(server_.set_access_headers({}), std::logic_error);
 }
 
-// Bodies in flight share one budget: a request whose body would go beyond it gets 503 and its
-// connection is closed; what a served request held is given back.
+// Sends the request on new connections until its reply's status is another than `status`, for
+// a generous while: what the server holds changes on its own threads. The last reply.
+Response untilStatusIsNot(unsigned short port, const std::string& request, unsigned status) {
+    Response reply;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        Client client(port);
+        client.send(request);
+        reply = client.receive();
+    } while (reply.result_int() == status && std::chrono::steady_clock::now() < until);
+    return reply;
+}
+
+// A client that has sent its request but for the rest of its body: it holds what has arrived,
+// once a probe is refused for it. The budget goes to whoever comes first, so a probe that comes
+// while the holder's bytes arrive may take the room, and the holder is refused instead: then
+// another holder is sent. Null when no probe is refused within a generous while.
+std::unique_ptr<Client> holding(unsigned short port, const std::string& partial,
+                                const std::string& probe) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        auto holder = std::make_unique<Client>(port);
+        holder->send(partial);
+        while (!holder->hasReplyWaiting() && std::chrono::steady_clock::now() < until) {
+            Client client(port);
+            client.send(probe);
+            if (client.receive().result_int() == 503u) return holder;
+        }
+    }
+    return nullptr;
+}
+
+// Bodies in flight share one budget, which a body takes as its bytes arrive: a body only
+// announced takes nothing; a request whose body would go beyond what the others hold gets 503
+// and its connection is closed; what a served request, or a client that leaves, held is given
+// back.
 TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     server_.set_body_budget(1000);
     start();
-    const std::string body(800, 'b');
-    Client holder(server_.port());
-    // Once the server says "100 Continue", it holds the budget for the announced body.
-    holder.send(
-        "POST /api/held HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n"
-        "Content-Length: 800\r\n\r\n");
-    ASSERT_EQ(holder.receive().result_int(), 100u);
+    Client announcer(server_.port());
+    announcer.send(
+        "POST /api/announced HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n"
+        "Content-Length: 1000\r\n\r\n");
+    ASSERT_EQ(announcer.receive().result_int(), 100u);
+    const std::string fits(900, 'f');
+    EXPECT_EQ(Client(server_.port()).request("POST", "/api/fits", fits).body(),
+              "POST fits  " + fits);
+
+    // 800 of its 900 bytes sent.
+    const std::string body(900, 'b');
+    const auto partial = [&body](const std::string& target) {
+        return "POST " + target + " HTTP/1.1\r\nHost: h\r\nContent-Length: 900\r\n\r\n" +
+               body.substr(0, 800);
+    };
+    const std::string more = Client::requestText("POST", "/api/more", std::string(300, 'm'));
+    const auto holder = holding(server_.port(), partial("/api/held"), more);
+    ASSERT_NE(holder, nullptr);
     const std::vector<std::string> refused = {
-        Client::requestText("POST", "/api/more", std::string(300, 'm')),
+        more,
         "POST /api/more HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n12c\r\n" +
             std::string(300, 'c') + "\r\n0\r\n\r\n",
     };
@@ -391,10 +439,16 @@ TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     }
     Client small(server_.port());
     EXPECT_EQ(small.request("POST", "/api/small", "tiny").body(), "POST small  tiny");
-    holder.send(body);
-    EXPECT_EQ(holder.receive().body(), "POST held  " + body);
+    holder->send(body.substr(800));
+    EXPECT_EQ(holder->receive().body(), "POST held  " + body);
     Client after(server_.port());
     EXPECT_EQ(after.request("POST", "/api/after", body).body(), "POST after  " + body);
+
+    auto leaving = holding(server_.port(), partial("/api/left"), more);
+    ASSERT_NE(leaving, nullptr);
+    leaving.reset();
+    EXPECT_EQ(untilStatusIsNot(server_.port(), more, 503).body(),
+              "POST more  " + std::string(300, 'm'));
 }
 
 // The lines reported so far, and a wait for the first that holds a text.

@@ -131,12 +131,58 @@ TEST(JsonWriterTest, WritesValidUtf8Only) {
     }
 }
 
-TEST(JsonDocumentTest, ParsesDeepNestingWithoutRecursion) {
+// A list of that many members ("{...}") or elements ("[...]"), each a number.
+std::string listOf(char open, unsigned count) {
+    std::string text(1, open);
+    for (unsigned i = 0; i < count; ++i) {
+        text += (i > 0 ? "," : "") + (open == '{' ? "\"m" + std::to_string(i) + "\":" : "") + "0";
+    }
+    return text + (open == '{' ? "}" : "]");
+}
+
+// A request's text is a value, or an object or an array of a few values that are neither
+// objects nor arrays; anything else is refused however well-formed.
+TEST(JsonDocumentTest, TakesTheShapeOfARequestOnly) {
+    const unsigned most = JsonDocument::maxMembers;
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const struct {
+        std::string text;
+        bool parsed;
+    } cases[] = {
+        {R"({"id":5,"filename":"state","x":null,"y":true,"z":-1.5})", true},
+        {"{}", true},
+        {"[]", true},
+        {"3", true},
+        {R"("text")", true},
+        {listOf('{', most), true},
+        {listOf('[', most), true},
+        {listOf('{', most + 1), false},
+        {listOf('[', most + 1), false},
+        {R"({"value":"00","x":{}})", false},
+        {R"({"value":"00","x":[1]})", false},
+        {"[[]]", false},
+        {"[{}]", false},
+        {deep, false},
+        {"", false},
+        {R"({"id":)", false},
+        {R"({"id":1} {"id":2})", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        rapidjson::Document document;
+        EXPECT_EQ(JsonDocument::parse(text, document), c.parsed) << c.text.substr(0, 80);
+    }
+}
+
+// Texts are read where they lie in the body, escapes decoded, a NUL among them.
+TEST(JsonDocumentTest, ReadsTextsInPlace) {
+    std::string text = R"({"value":"a\"b\u0000c"})";
     rapidjson::Document document;
-    EXPECT_TRUE(JsonDocument::parse(deep, document));
-    EXPECT_FALSE(JsonDocument::parse("", document));
-    EXPECT_FALSE(JsonDocument::parse("{\"id\":", document));
+    ASSERT_TRUE(JsonDocument::parse(text, document));
+    const rapidjson::Value& value = document["value"];
+    EXPECT_EQ(std::string(value.GetString(), value.GetStringLength()), std::string("a\"b\0c", 5));
+    EXPECT_GE(value.GetString(), text.data());
+    EXPECT_LT(value.GetString(), text.data() + text.size());
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ const WriteCase WriteCases[] = {
     {"int8", "0A", "10"},  // digits of either case
     {"struct", "FFFFFFFF000000000000F03F", "ffffffff000000000000f03f"},
     {"int16", "0100ffff", "1"},  // characters beyond the field's bytes are dropped
+    {"bool", "00", "false"},
+    {"bool", "02", "true"},  // held as 1: a Bool holds 0 or 1 only
 };
 
 void writeAndReadBack(const RestSimulation& simulation) {

@@ -81,6 +81,8 @@ TEST(RestScheduleTest, InvalidBodies) {
         {R"({"entrypoint":"/Models/m1"})", "Invalid entrypoint."},
         {R"({"entrypoint":"/Models/m1/int32"})", "Invalid entrypoint."},
         {R"({"entrypoint":"/Models/m1/nothing"})", "Invalid entrypoint."},
+        {R"({"entrypoint":"/Models/m1/step\u0000junk","immediate":true})", "Invalid entrypoint."},
+        {R"({"entrypoint":"/Models/m1/step\u0000"})", "Invalid entrypoint."},
         {R"({"entrypoint":"/Models/m1/step","repeat":-5})", "Scheduling failed."},
         {R"({"entrypoint":"/Models/m1/step","cycleTime_s":-1})", "Scheduling failed."},
         {R"({"entrypoint":"/Models/m1/step","offset_s":"1"})", "Invalid json."},

@@ -111,6 +111,18 @@ TEST_F(RestStateTest, RunHoldStoreAndRestore) {
     EXPECT_EQ(simulation->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
 }
 
+// The longest plain name the file system takes names a state file like any other.
+TEST_F(RestStateTest, TheLongestNameIsStoredAndRestored) {
+    const std::string name(255, 's');
+    const std::string body = std::string(R"(,"filename":")") + name + "\"}";
+    EXPECT_EQ(command(R"({"id":5)" + body).status, 200);
+    EXPECT_TRUE(std::filesystem::is_regular_file(states.path / name));
+    simulation->model->SetSimpleValue("int32",
+                                      Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, 99));
+    EXPECT_EQ(command(R"({"id":6)" + body).status, 200);
+    EXPECT_EQ(int32Of(*simulation), 32);
+}
+
 // A state file is named by a plain file name in the state directory: every other name is
 // refused before the simulator is asked, and no file appears anywhere.
 TEST_F(RestStateTest, StateFilesStayInTheStateDirectory) {
