@@ -20,7 +20,7 @@ void accessOutside(Smp::IObject* object, const std::function<void()>& work) {
         work();
         return;
     }
-    rule->Access(work);
+    rule->Access(work, nullptr);
 }
 
 }  // namespace lua

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "AccessWaiter.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "EntryPointRunner.h"
@@ -32,6 +31,7 @@ namespace {
 
 using State = Smp::SimulatorStateKind;
 using Events = Smp::Services::IEventManager;
+using AccessGuard = std::lock_guard<access::AccessLock>;
 
 #ifdef CORVANITE_KERN_PLAIN
 using KernelScheduler = Scheduler;
@@ -49,7 +49,14 @@ std::string textOf(Smp::String8 text) {
 }  // namespace
 
 Simulator::Simulator(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
-    : Object(name, description, parent, false), state(State::SSK_Building) {
+    : Object(name, description, parent, false),
+      state(State::SSK_Building),
+      outside({[this] { return state.load() == State::SSK_Executing; },
+               [this] { scheduler->wake(); }, [this] { return scheduler->onItsThread(); },
+               [this](const char* what) {
+                   const std::string message = std::string("Outside work failed: ") + what;
+                   logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
+               }}) {
     auto added = [this](Smp::IComponent* component) { componentAdded(component); };
     models = std::make_unique<SimulatorContainer>(SMP_SimulatorModels, "The simulator's models",
                                                   this, added);
@@ -66,7 +73,7 @@ void Simulator::createServices() {
     auto log = std::make_unique<Logger>("Logger", "Log messages on standard output", this, *clock);
     auto events =
         std::make_unique<EventManager>("EventManager", "Events and their subscribers", this, *log);
-    Scheduler::Hooks hooks{[this] { outputs.pushAll(); }, [this] { runOutsideWork(); },
+    Scheduler::Hooks hooks{[this] { outputs.pushAll(); }, [this] { outside.runQueued(); },
                            [this] { finishHold(); }};
     auto schedule = std::make_unique<KernelScheduler>(
         "Scheduler", "Immediate and simulation-time events", this, *clock, *log, std::move(hooks));
@@ -90,7 +97,7 @@ Simulator::~Simulator() {
     // Code still running on the scheduler's thread is told to end before it is waited for.
     interruptAll();
     scheduler->shutdown();
-    outsideWork.clear();
+    outside.stop();
     // Services first, the last added first: a service may still be serving the models (an HTTP
     // server walking the tree) until its own destructor has stopped it.
     services.reset();
@@ -130,7 +137,7 @@ void Simulator::emit(Smp::Services::EventId event) {
 
 void Simulator::standbyStep(State during, Smp::Services::EventId enter,
                             Smp::Services::EventId leave, const std::function<void()>& work) {
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     emit(Events::SMP_LeaveStandbyId);
     state = during;
     emit(enter);
@@ -187,14 +194,14 @@ void Simulator::Connect() {
 }
 
 void Simulator::Initialise() {
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     requireState("initialise", {State::SSK_Standby});
     standbyStep(State::SSK_Initialising, Events::SMP_EnterInitialisingId,
                 Events::SMP_LeaveInitialisingId, [this] { runInitEntryPoints(); });
 }
 
 void Simulator::Run() {
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     requireState("run", {State::SSK_Standby});
     raiseAll(phase, false);  // children added to components' own containers meanwhile
     emit(Events::SMP_LeaveStandbyId);
@@ -207,7 +214,7 @@ void Simulator::Run() {
 
 void Simulator::Hold(Smp::Bool) {
     {
-        std::lock_guard<AccessLock> lock(access);  // a Run under way has started the scheduler
+        AccessGuard lock(outside.accessLock());  // a Run under way has started the scheduler
         requireState("hold", {State::SSK_Executing});
     }
     // From an event, the hold is finished on this thread when the event has returned.
@@ -216,8 +223,8 @@ void Simulator::Hold(Smp::Bool) {
 
 void Simulator::finishHold() {
     timeKeeper->freeze();
-    std::lock_guard<AccessLock> lock(access);
-    runOutsideWork();
+    AccessGuard lock(outside.accessLock());
+    outside.runQueued();
     const bool abort = aborting.load();
     state = abort ? State::SSK_Aborting : State::SSK_Standby;
     emit(Events::SMP_LeaveExecutingId);
@@ -225,7 +232,7 @@ void Simulator::finishHold() {
 }
 
 void Simulator::Store(Smp::String8 filename) {
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     requireState("store", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Storing, Events::SMP_EnterStoringId, Events::SMP_LeaveStoringId,
@@ -237,7 +244,7 @@ void Simulator::Store(Smp::String8 filename) {
 }
 
 void Simulator::Restore(Smp::String8 filename) {
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     requireState("restore", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Restoring, Events::SMP_EnterRestoringId, Events::SMP_LeaveRestoringId,
@@ -264,7 +271,7 @@ void Simulator::Restore(Smp::String8 filename) {
 }
 
 void Simulator::Reconnect(Smp::IComponent* root) {
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     requireState("reconnect", {State::SSK_Standby});
     standbyStep(State::SSK_Reconnecting, -1, -1, [this, root] {
         if (root != nullptr) {
@@ -275,7 +282,7 @@ void Simulator::Reconnect(Smp::IComponent* root) {
 }
 
 void Simulator::Exit() {
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     requireState("exit", {State::SSK_Building, State::SSK_Standby});
     state = State::SSK_Exiting;
     emit(Events::SMP_EnterExitingId);
@@ -289,7 +296,7 @@ void Simulator::Abort() {
             return;
         }
     }
-    std::lock_guard<AccessLock> lock(access);
+    AccessGuard lock(outside.accessLock());
     if (state.load() != State::SSK_Aborting) {
         state = State::SSK_Aborting;
         emit(Events::SMP_EnterAbortingId);
@@ -376,42 +383,16 @@ void Simulator::LoadLibrary(Smp::String8 libraryPath, Smp::LibraryLoadingFlag) {
     packages.back()->initialise(this);
 }
 
-bool Simulator::runsHere() const {
-    return scheduler->onItsThread() || access.heldHere();
-}
-
 std::uint64_t Simulator::Submit(Work work) {
-    if (runsHere()) {
-        work();
-        return 0;
-    }
-    std::unique_lock<AccessLock> lock(access);
-    if (state.load() != State::SSK_Executing) {
-        work();
-        return 0;
-    }
-    // Queued under the lock: a hold runs it before the state reads Standby.
-    const std::uint64_t ticket = outsideWork.push(std::move(work));
-    lock.unlock();
-    scheduler->wake();
-    return ticket;
+    return outside.submit(std::move(work));
 }
 
 bool Simulator::Withdraw(std::uint64_t ticket) {
-    return outsideWork.withdraw(ticket);
+    return outside.withdraw(ticket);
 }
 
-void Simulator::Access(const Work& work) {
-    auto waiter = std::make_shared<AccessWaiter>();
-    Submit(AccessWaiter::wrap(work, waiter));
-    waiter->wait();
-}
-
-void Simulator::runOutsideWork() {
-    outsideWork.runAll([this](const char* what) {
-        const std::string message = std::string("Outside work failed: ") + what;
-        logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
-    });
+bool Simulator::Access(const Work& work, const Interrupted& interrupted) {
+    return outside.access(work, interrupted);
 }
 
 void Simulator::interruptAll() {

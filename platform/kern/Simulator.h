@@ -5,9 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "AccessLock.h"
 #include "OutputRegistry.h"
-#include "OutsideWorkQueue.h"
+#include "OutsideAccessRule.h"
 #include "Smp/ISimulator.h"
 #include "Smp/Services/EventId.h"
 #include "corvanite/kern/IOutsideAccess.h"
@@ -78,7 +77,7 @@ class Simulator : public tarnkit::Object,
 
     std::uint64_t Submit(Work work) override;
     bool Withdraw(std::uint64_t ticket) override;
-    void Access(const Work& work) override;
+    bool Access(const Work& work, const Interrupted& interrupted) override;
 
   private:
     // The component phases, in order.
@@ -95,9 +94,6 @@ class Simulator : public tarnkit::Object,
     // On the scheduler's thread once it has stopped for a hold: the queued outside work, then
     // Standby (or Aborting) and the events.
     void finishHold();
-    void runOutsideWork();
-    // Whether outside work may run on the calling thread now whatever the state.
-    bool runsHere() const;
     void interruptAll();
 
     void componentAdded(Smp::IComponent* component);
@@ -117,8 +113,7 @@ class Simulator : public tarnkit::Object,
 
     std::atomic<Smp::SimulatorStateKind> state;
     std::atomic<bool> aborting{false};  // a hold under way ends in Aborting
-    AccessLock access;
-    OutsideWorkQueue outsideWork;
+    access::OutsideAccessRule outside;
     Phase phase = Phase::None;
     OutputRegistry outputs;
     std::vector<std::unique_ptr<PackageLibrary>> packages;

@@ -91,7 +91,7 @@ TEST_F(OutsideAccessTest, OutsideExecutionWorkRunsAtOnceOnTheCaller) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_THROW(access->Submit([] { throw std::runtime_error("no"); }), std::runtime_error);
     bool accessed = false;
-    access->Access([&accessed] { accessed = true; });
+    access->Access([&accessed] { accessed = true; }, nullptr);
     EXPECT_TRUE(accessed);
 }
 
@@ -135,10 +135,10 @@ TEST_F(OutsideAccessTest, AccessWhileExecutingWaitsAndPassesTheException) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gate.open();
     });
-    access->Access([&ranOn] { ranOn = std::this_thread::get_id(); });
+    access->Access([&ranOn] { ranOn = std::this_thread::get_id(); }, nullptr);
     EXPECT_EQ(ranOn, schedulerThread);
     try {
-        access->Access([] { throw std::runtime_error("failed on the scheduler"); });
+        access->Access([] { throw std::runtime_error("failed on the scheduler"); }, nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "failed on the scheduler");
@@ -152,7 +152,7 @@ TEST_F(OutsideAccessTest, WorkFromTheSchedulerThreadRunsNow) {
     FunctionEntryPoint event("event", [this, &ranInside] {
         bool ran = false;
         const std::uint64_t ticket = access->Submit([&ran] { ran = true; });
-        access->Access([&ran] { ran = ran && true; });
+        access->Access([&ran] { ran = ran && true; }, nullptr);
         ranInside = ticket == 0 && ran;
     });
     simulator->GetScheduler()->AddImmediateEvent(&event);
@@ -310,10 +310,12 @@ TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
         // From inside the walk, another thread's access must wait until the walk is done.
         FunctionEntryPoint onEnter("enter", [&] {
             other = std::thread([&] {
-                access->Access([&] {
-                    order.add(std::string("work in ") + Smp::toString(simulator->GetState()));
-                    workRan = true;
-                });
+                access->Access(
+                    [&] {
+                        order.add(std::string("work in ") + Smp::toString(simulator->GetState()));
+                        workRan = true;
+                    },
+                    nullptr);
             });
             for (int i = 0; i < 200 && !workRan; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -354,7 +356,7 @@ TEST_F(OutsideAccessTest, AccessesNeverOverlapEventsAcrossHoldsAndRuns) {
     for (int t = 0; t < 2; ++t) {
         clients.emplace_back([&] {
             for (int i = 0; i < perThread; ++i) {
-                access->Access([&shared] { shared = shared + 1; });
+                access->Access([&shared] { shared = shared + 1; }, nullptr);
             }
         });
     }

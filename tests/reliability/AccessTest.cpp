@@ -20,6 +20,7 @@
 #include "Replies.h"
 #include "RestSimulation.h"
 #include "Smp/Services/IScheduler.h"
+#include "corvanite/kern/IOutsideAccess.h"
 #include "tarnkit/EntryPoint.h"
 
 namespace {
@@ -272,6 +273,56 @@ TEST(AccessTest, StateAnswersWhileFieldReadsWaitForTheScheduler) {
     EXPECT_EQ(answered.load(), 40);
     simulation.simulator->Hold(true);
 }
+
+// While the simulation is stopped, a script's Execute holds the access lock for as long as the
+// entry point runs. Field reads that come meanwhile wait for the lock without an I/O thread
+// waiting for it: the state answers at once, and each read answers when the Execute ends, or
+// 504 once the bound has passed without it.
+class AccessBehindAnExecuteTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AccessBehindAnExecuteTest, StateAnswersAtOnceAndReadsAnswerAfterIt) {
+    const bool endsInTime = GetParam();
+    Gate gate;
+    RestSimulation simulation;
+    auto* access = dynamic_cast<corvanite::kern::IOutsideAccess*>(simulation.simulator);
+    ASSERT_NE(access, nullptr);
+    // What the script's Execute of an entry point does, the entry point being the gate.
+    std::thread script([access, &gate] { access->Access([&gate] { gate.Execute(); }, nullptr); });
+    ASSERT_TRUE(gate.awaitEntered());
+    std::vector<Reply> replies(8);
+    std::vector<std::thread> readers;
+    for (Reply& reply : replies) {
+        readers.emplace_back(
+            [&simulation, &reply] { reply = simulation.get("/Models/m1/fields/int32"); });
+    }
+    std::this_thread::sleep_for(settle);
+    const Reply state = simulation.get("/state");
+    EXPECT_EQ(state.status, 200);
+    EXPECT_TRUE(gate.holds()) << "the state waited for the access lock";
+    if (endsInTime) {
+        gate.open();
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    for (const Reply& reply : replies) {
+        if (endsInTime) {
+            EXPECT_EQ(reliability::fieldValue(reply), "32") << reply.status << ": " << reply.body;
+        } else {
+            EXPECT_EQ(reply.status, 504) << reply.body;
+            EXPECT_EQ(reply.body, "The simulation did not serve the field in time.");
+        }
+    }
+    EXPECT_EQ(gate.holds(), !endsInTime);
+    gate.open();
+    script.join();
+    EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "32");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndsInTimeOrNot, AccessBehindAnExecuteTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EndsInTime" : "OutlastsTheBound";
+                         });
 
 // A read that the scheduler does not serve within the bound is withdrawn and answered 504;
 // it never runs late.
