@@ -1,5 +1,7 @@
 #include "RestService.h"
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -33,8 +35,8 @@ constexpr const char* InvalidJson = "Invalid json.";
 constexpr const char* InvalidEntryPoint = "Invalid entrypoint.";
 constexpr const char* SchedulingFailed = "Scheduling failed.";
 constexpr const char* NotAField = "POST request does not lead to a field.";
-constexpr const char* CommandNotDone =
-    "The state command did not finish in time; it still runs when the simulator lets it.";
+constexpr const char* CommandNotStarted =
+    "The state command did not start in time; it will not run.";
 constexpr const char* InternalEntryPoint =
     "The entrypoint is internal to the REST service and cannot be scheduled.";
 
@@ -326,8 +328,8 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
     });
 }
 
-// The command runs on the command thread; its reply waits for it, within the bound. One that
-// cannot start or finish in time is answered 504, and still runs when its turn comes.
+// The command runs on the command thread; its reply waits for it. One that has not started
+// within the bound is withdrawn and answered 504; one that has started is answered when it ends.
 void RestService::postState(const HttpReq* request, HttpResp* response) {
     StateCommands::Order order;
     try {
@@ -337,9 +339,13 @@ void RestService::postState(const HttpReq* request, HttpResp* response) {
     } catch (const RequestBody::Invalid&) {
         throw Unprocessable(InvalidJson);
     }
+    // Set before the handler returns, read at the deadline: both on this I/O thread.
+    auto ticket = std::make_shared<std::uint64_t>(0);
     const HttpCompletion completion = response->defer(
-        AccessReply::bound, [](HttpResp& late) { sendText(late, StatusTimeout, CommandNotDone); });
-    stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
+        AccessReply::bound,
+        [](HttpResp& late) { sendText(late, StatusTimeout, CommandNotStarted); },
+        [this, ticket] { return !stateCommands->withdraw(*ticket); });
+    *ticket = stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
         completion([error](HttpResp& done) {
             if (error) {
                 // Every failure of a state command, the simulator's refusal included.

@@ -239,6 +239,8 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsStoreAndRestore) {
 // Long enough for requests sent on loopback to reach their handlers; correctness never
 // depends on it, only how much of the path the test exercises.
 constexpr auto settle = std::chrono::milliseconds(300);
+// How long the service lets a request wait for the simulation to start its work.
+constexpr auto bound = std::chrono::seconds(5);
 
 // Holds the scheduler's thread in the gate while the simulation executes.
 void holdScheduler(RestSimulation& simulation, Gate& gate) {
@@ -341,23 +343,33 @@ TEST(AccessTest, AReadThatTheSchedulerDoesNotServeInTimeIsAnswered504) {
     EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "32");
 }
 
-// A Hold behind an entry point that does not return is answered 504 within the bound, and
-// takes effect once the entry point returns; meanwhile other requests are answered.
-TEST(AccessTest, AHoldBehindAnEndlessEntryPointAnswers504AndStillHolds) {
+// A Hold behind an entry point that does not return has started: it is answered with its
+// outcome when the entry point returns, however long after the bound. A command queued behind
+// it that has not started within the bound is answered 504 and never runs. Meanwhile other
+// requests are answered.
+TEST(AccessTest, AStartedHoldAnswersItsOutcomeAndACommandThatDidNotStartIsWithdrawn) {
     Gate gate;
     RestSimulation simulation;
     holdScheduler(simulation, gate);
-    const Reply hold = simulation.post("/state", R"({"id":3})");
-    EXPECT_EQ(hold.status, 504);
-    EXPECT_EQ(hold.body,
-              "The state command did not finish in time; it still runs when the simulator lets "
-              "it.");
+    Reply hold;
+    std::atomic<bool> held{false};
+    std::thread holder([&simulation, &hold, &held] {
+        hold = simulation.post("/state", R"({"id":3})");
+        held = true;
+    });
+    std::this_thread::sleep_for(bound + settle);
+    EXPECT_FALSE(held.load()) << "the Hold did not wait for its outcome";
+    const Reply run = simulation.post("/state", R"({"id":4})");
+    EXPECT_EQ(run.status, 504);
+    EXPECT_EQ(run.body, "The state command did not start in time; it will not run.");
     const Reply state = simulation.get("/state");
     EXPECT_EQ(state.status, 200);
     EXPECT_NE(state.body.find("SSK_Executing"), std::string::npos);
     EXPECT_TRUE(gate.holds());
     gate.open();
-    // The Hold finishes now; the next command runs after it.
+    holder.join();
+    EXPECT_EQ(hold.status, 200) << hold.body;
+    // Commands run in order: once this one has run, a withdrawn Run would have run too.
     EXPECT_EQ(simulation.post("/state", R"({"id":7})").status, 200);
     EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
 }
