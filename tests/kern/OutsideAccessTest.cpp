@@ -289,6 +289,102 @@ TEST_F(OutsideAccessTest, NothingRunsAfterHoldReturns) {
     EXPECT_EQ(outOfExecuting.load(), 0);
 }
 
+TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
+    // Stopped: one thread keeps taking the access lock through Access while two others submit.
+    // Each work runs exactly once, none left behind and none overlapping another or the lock's
+    // holder, and a submit that finds the lock taken gives a ticket instead of waiting.
+    long shared = 0;  // plain: touched only under the rule
+    std::atomic<long> held{0};
+    std::atomic<bool> taking{true};
+    std::thread taker([&] {
+        while (taking) {
+            access->Access(
+                [&] {
+                    shared = shared + 1;
+                    ++held;
+                    std::this_thread::yield();
+                },
+                nullptr);
+        }
+    });
+    constexpr int perThread = 2000;
+    std::atomic<int> ran{0};
+    std::atomic<int> queued{0};
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < 2; ++t) {
+        submitters.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i) {
+                const std::uint64_t ticket = access->Submit([&] {
+                    shared = shared + 1;
+                    ++ran;
+                });
+                queued += ticket != 0 ? 1 : 0;
+            }
+        });
+    }
+    for (auto& submitter : submitters) {
+        submitter.join();
+    }
+    EXPECT_TRUE(waitFor([&] { return ran.load() == 2 * perThread; }))
+        << ran.load() << " of " << 2 * perThread << " ran";
+    taking = false;
+    taker.join();
+    EXPECT_GT(queued.load(), 0);
+    EXPECT_EQ(shared, held.load() + ran.load());
+}
+
+// An Access whose wait is given up: withdrawn while queued, it never runs; started, it is
+// waited for. Either way Access says it was interrupted.
+TEST_F(OutsideAccessTest, AnInterruptedAccessIsWithdrawnOrWaitedFor) {
+    runInGate();
+    std::atomic<bool> interrupt{false};
+    std::atomic<int> asked{0};
+    std::atomic<bool> ran{false};
+    std::thread interrupter([&] {
+        while (asked.load() < 3) {
+            std::this_thread::yield();
+        }
+        interrupt = true;
+    });
+    const bool done = access->Access([&ran] { ran = true; },
+                                     [&] {
+                                         ++asked;
+                                         return interrupt.load();
+                                     });
+    interrupter.join();
+    EXPECT_FALSE(done);
+    gate.open();
+    simulator->Hold(true);
+    EXPECT_FALSE(ran.load()) << "withdrawn work ran";
+
+    // Started: the work holds the scheduler's thread until it is let go, well after the
+    // interruption.
+    std::atomic<bool> started{false};
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> finished{false};
+    std::thread releaser([&] {
+        while (!started) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        letGo = true;
+    });
+    simulator->Run();
+    const bool waited = access->Access(
+        [&] {
+            started = true;
+            while (!letGo) {
+                std::this_thread::yield();
+            }
+            finished = true;
+        },
+        [&started] { return started.load(); });
+    releaser.join();
+    EXPECT_FALSE(waited);
+    EXPECT_TRUE(finished.load()) << "Access returned before its started work ended";
+    simulator->Hold(true);
+}
+
 TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
     struct Case {
         const char* operation;

@@ -883,7 +883,10 @@ TEST_F(HttpDeferTest, ADeadlineThatFindsTheWorkStartedWaitsForItsCompletion) {
     Client client(server_->port());
     client.send(Client::requestText("GET", "/started", ""));
     const HttpCompletion complete = held_.wait();
-    while (asked_.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (asked_.load() == 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     complete(counted("done late"));
     EXPECT_EQ(client.receive().body(), "done late");
