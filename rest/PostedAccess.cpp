@@ -23,7 +23,7 @@ PostedAccess::~PostedAccess() {
 }
 
 void PostedAccess::setExecuting(bool executing) {
-    std::lock_guard<access::AccessLock> lock(rule_.accessLock());
+    std::lock_guard<kern::AccessLock> lock(rule_.accessLock());
     executing_ = executing;
 }
 

@@ -31,7 +31,7 @@ class PostedAccess : public kern::IOutsideAccess {
   private:
     bool executing_;  // guarded by the rule's access lock
     UpdateDispatcher dispatcher_;
-    access::OutsideAccessRule rule_;  // last: it posts through the dispatcher
+    kern::OutsideAccessRule rule_;  // last: it posts through the dispatcher
 };
 
 }  // namespace rest

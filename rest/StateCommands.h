@@ -48,8 +48,8 @@ class StateCommands {
 
     Smp::ISimulator* simulator_;
     const StateDirectory directory_;
-    access::OutsideWorkQueue queue_;
-    access::WorkThread thread_;  // last: its rounds use the rest
+    kern::OutsideWorkQueue queue_;
+    kern::WorkThread thread_;  // last: its rounds use the rest
 };
 
 }  // namespace rest

@@ -1,7 +1,7 @@
 #include "AccessLock.h"
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 void AccessLock::lock() {
     if (heldHere()) {
@@ -37,5 +37,5 @@ bool AccessLock::heldHere() const {
     return owner_.load() == std::this_thread::get_id();
 }
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

@@ -4,7 +4,7 @@
 #include <thread>
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 // A simulator's access lock: one thread at a time, and again by the thread that holds it (an
 // outside work that reaches the simulator once more). Lockable: those that must never wait for
@@ -24,5 +24,5 @@ class AccessLock {
     unsigned depth_ = 0;  // touched by the owner only
 };
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

@@ -5,7 +5,7 @@
 #include <utility>
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 AccessWaiter::Work AccessWaiter::wrap(const Work& work,
                                       const std::shared_ptr<AccessWaiter>& waiter) {
@@ -58,5 +58,5 @@ void AccessWaiter::passFailure(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

@@ -7,7 +7,7 @@
 #include <mutex>
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 // What a caller of an access waits for: the end of its work, wherever it ran, or its being
 // dropped unrun. The work's exception is handed over whole and released on the waiting thread.
@@ -36,5 +36,5 @@ class AccessWaiter {
     std::exception_ptr failure_;
 };
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

@@ -8,7 +8,7 @@
 #include "AccessWaiter.h"
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 OutsideAccessRule::OutsideAccessRule(Scheduler scheduler)
     : scheduler_(std::move(scheduler)), lockWaiter_([this] { serveQueued(); }) {}
@@ -99,5 +99,5 @@ void OutsideAccessRule::stop() {
     lockWaiter_.stop();
 }
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

@@ -8,7 +8,7 @@
 #include "WorkThread.h"
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 // The rule for every access to a simulator from outside its scheduler's thread (the contract of
 // kern::IOutsideAccess), over what its kernel tells of the scheduler. While the simulator
@@ -75,5 +75,5 @@ class OutsideAccessRule {
     WorkThread lockWaiter_;  // last: its rounds use the members above
 };
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

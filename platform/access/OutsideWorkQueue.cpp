@@ -4,7 +4,7 @@
 #include <exception>
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 std::uint64_t OutsideWorkQueue::push(Work work) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -56,5 +56,5 @@ void OutsideWorkQueue::clear() {
     dropped.swap(works_);
 }
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

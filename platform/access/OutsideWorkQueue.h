@@ -6,7 +6,7 @@
 #include <utility>
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 // Works waiting for the thread that is to run them, in the order they came, each with its
 // ticket. A work is taken out of the queue before it runs, so that it runs at most once, and a
@@ -35,5 +35,5 @@ class OutsideWorkQueue {
     std::uint64_t nextTicket_ = 1;
 };
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

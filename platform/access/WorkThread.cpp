@@ -3,7 +3,7 @@
 #include <utility>
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 WorkThread::WorkThread(Round round) : round_(std::move(round)) {}
 
@@ -55,5 +55,5 @@ void WorkThread::serve() {
     }
 }
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

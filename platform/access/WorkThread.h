@@ -5,7 +5,7 @@
 #include <thread>
 
 namespace corvanite {
-namespace access {
+namespace kern {
 
 // A thread of its own for work that may wait: it runs its round each time one is due, one round
 // at a time (a round asked for while one runs comes after it). Started by the first due().
@@ -36,5 +36,5 @@ class WorkThread {
     std::thread thread_;
 };
 
-}  // namespace access
+}  // namespace kern
 }  // namespace corvanite

@@ -31,7 +31,6 @@ namespace {
 
 using State = Smp::SimulatorStateKind;
 using Events = Smp::Services::IEventManager;
-using AccessGuard = std::lock_guard<access::AccessLock>;
 
 #ifdef CORVANITE_KERN_PLAIN
 using KernelScheduler = Scheduler;
@@ -56,7 +55,8 @@ Simulator::Simulator(Smp::String8 name, Smp::String8 description, Smp::IObject* 
                [this](const char* what) {
                    const std::string message = std::string("Outside work failed: ") + what;
                    logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
-               }}) {
+               }}),
+      access(outside.accessLock()) {
     auto added = [this](Smp::IComponent* component) { componentAdded(component); };
     models = std::make_unique<SimulatorContainer>(SMP_SimulatorModels, "The simulator's models",
                                                   this, added);
@@ -137,7 +137,7 @@ void Simulator::emit(Smp::Services::EventId event) {
 
 void Simulator::standbyStep(State during, Smp::Services::EventId enter,
                             Smp::Services::EventId leave, const std::function<void()>& work) {
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     emit(Events::SMP_LeaveStandbyId);
     state = during;
     emit(enter);
@@ -194,14 +194,14 @@ void Simulator::Connect() {
 }
 
 void Simulator::Initialise() {
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     requireState("initialise", {State::SSK_Standby});
     standbyStep(State::SSK_Initialising, Events::SMP_EnterInitialisingId,
                 Events::SMP_LeaveInitialisingId, [this] { runInitEntryPoints(); });
 }
 
 void Simulator::Run() {
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     requireState("run", {State::SSK_Standby});
     raiseAll(phase, false);  // children added to components' own containers meanwhile
     emit(Events::SMP_LeaveStandbyId);
@@ -214,7 +214,7 @@ void Simulator::Run() {
 
 void Simulator::Hold(Smp::Bool) {
     {
-        AccessGuard lock(outside.accessLock());  // a Run under way has started the scheduler
+        std::lock_guard<AccessLock> lock(access);  // a Run under way has started the scheduler
         requireState("hold", {State::SSK_Executing});
     }
     // From an event, the hold is finished on this thread when the event has returned.
@@ -223,7 +223,7 @@ void Simulator::Hold(Smp::Bool) {
 
 void Simulator::finishHold() {
     timeKeeper->freeze();
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     outside.runQueued();
     const bool abort = aborting.load();
     state = abort ? State::SSK_Aborting : State::SSK_Standby;
@@ -232,7 +232,7 @@ void Simulator::finishHold() {
 }
 
 void Simulator::Store(Smp::String8 filename) {
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     requireState("store", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Storing, Events::SMP_EnterStoringId, Events::SMP_LeaveStoringId,
@@ -244,7 +244,7 @@ void Simulator::Store(Smp::String8 filename) {
 }
 
 void Simulator::Restore(Smp::String8 filename) {
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     requireState("restore", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Restoring, Events::SMP_EnterRestoringId, Events::SMP_LeaveRestoringId,
@@ -271,7 +271,7 @@ void Simulator::Restore(Smp::String8 filename) {
 }
 
 void Simulator::Reconnect(Smp::IComponent* root) {
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     requireState("reconnect", {State::SSK_Standby});
     standbyStep(State::SSK_Reconnecting, -1, -1, [this, root] {
         if (root != nullptr) {
@@ -282,7 +282,7 @@ void Simulator::Reconnect(Smp::IComponent* root) {
 }
 
 void Simulator::Exit() {
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     requireState("exit", {State::SSK_Building, State::SSK_Standby});
     state = State::SSK_Exiting;
     emit(Events::SMP_EnterExitingId);
@@ -296,7 +296,7 @@ void Simulator::Abort() {
             return;
         }
     }
-    AccessGuard lock(outside.accessLock());
+    std::lock_guard<AccessLock> lock(access);
     if (state.load() != State::SSK_Aborting) {
         state = State::SSK_Aborting;
         emit(Events::SMP_EnterAbortingId);

@@ -113,7 +113,8 @@ class Simulator : public tarnkit::Object,
 
     std::atomic<Smp::SimulatorStateKind> state;
     std::atomic<bool> aborting{false};  // a hold under way ends in Aborting
-    access::OutsideAccessRule outside;
+    OutsideAccessRule outside;
+    AccessLock& access;  // the rule's
     Phase phase = Phase::None;
     OutputRegistry outputs;
     std::vector<std::unique_ptr<PackageLibrary>> packages;
