@@ -1,5 +1,6 @@
 #include "AccessReply.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,8 +72,48 @@ class Pending : public std::enable_shared_from_this<Pending> {
 
 }  // namespace
 
-void AccessReply::run(kern::IOutsideAccess& access, HttpResp* response, Work work,
-                      Failure failure) {
+// The works of these replies that run: none starts once closed, and closing waits for the one
+// that runs.
+class AccessReply::Works {
+  public:
+    bool enter() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_) {
+            return false;
+        }
+        ++running_;
+        return true;
+    }
+    void leave() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        idle_.notify_all();
+    }
+    void close() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        closed_ = true;
+        idle_.wait(lock, [this] { return running_ == 0; });
+    }
+
+  private:
+    std::mutex mutex_;  // guards everything below
+    std::condition_variable idle_;
+    bool closed_ = false;
+    int running_ = 0;
+};
+
+AccessReply::AccessReply(kern::IOutsideAccess& access)
+    : access_(access), works_(std::make_shared<Works>()) {}
+
+AccessReply::~AccessReply() {
+    close();
+}
+
+void AccessReply::close() {
+    works_->close();
+}
+
+void AccessReply::run(HttpResp* response, Work work, Failure failure) {
     auto pending = std::make_shared<Pending>();
     // Its deleter runs when the last copy of the submitted work goes: dropped unrun, the work
     // is answered as one withdrawn.
@@ -81,20 +122,25 @@ void AccessReply::run(kern::IOutsideAccess& access, HttpResp* response, Work wor
         notServed(dropped);
         pending->give(std::move(dropped));
     });
-    const std::uint64_t ticket =
-        access.Submit([pending, work = std::move(work), failure, unrun = std::move(unrun)] {
+    const std::uint64_t ticket = access_.Submit(
+        [pending, works = works_, work = std::move(work), failure, unrun = std::move(unrun)] {
+            if (!works->enter()) {
+                return;
+            }
             HttpResp built;
             try {
                 work(built);
             } catch (...) {
                 failure(built);
             }
+            works->leave();
             pending->give(std::move(built));
         });
     if (ticket == 0) {  // ran now
         copyReply(pending->built(), *response);
         return;
     }
+    kern::IOutsideAccess& access = access_;
     pending->sendWith(
         response->defer(bound, &notServed, [&access, ticket] { return !access.Withdraw(ticket); }));
 }

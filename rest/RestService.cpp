@@ -117,6 +117,7 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     if (access == nullptr) {
         access = postedAccess.get();
     }
+    accessReplies = std::make_unique<AccessReply>(*access);
     AddEntryPoint(new ServiceEntryPoint("onsimexecuting", "Internal use only", this, this,
                                         &RestService::onSimExecuting));
     AddEntryPoint(new ServiceEntryPoint("onsimleavingexec", "Internal use only", this, this,
@@ -125,6 +126,8 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 
 RestService::~RestService() {
     server.stop();  // no handler runs after this
+    // Nor a work of theirs that is still queued in the simulator.
+    accessReplies->close();
     stateCommands.reset();
     postedAccess->cancel();
     if (scheduler != nullptr) {  // connected
@@ -228,7 +231,7 @@ void RestService::sendText(HttpResp& response, int status, const std::string& me
 }
 
 void RestService::withAccess(HttpResp* response, std::function<void(HttpResp&)> work) {
-    AccessReply::run(*access, response, std::move(work), &RestService::failed);
+    accessReplies->run(response, std::move(work), &RestService::failed);
 }
 
 std::string RestService::extractLastElemPath(std::string& path) {

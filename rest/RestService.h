@@ -27,6 +27,7 @@
 namespace corvanite {
 namespace rest {
 
+class AccessReply;
 class RequestBody;
 class StateCommands;
 class PostedAccess;
@@ -113,6 +114,7 @@ class RestService : public tarnkit::Service,
     // own rule otherwise.
     std::unique_ptr<PostedAccess> postedAccess;
     kern::IOutsideAccess* access = nullptr;
+    std::unique_ptr<AccessReply> accessReplies;  // under `access`
     std::unique_ptr<StateCommands> stateCommands;
 };
 
