@@ -197,15 +197,17 @@ TEST_F(OutsideAccessTest, QueuedWorkRunsBeforeHoldReachesStandby) {
 TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
     // Each work is submitted a few microseconds (0 to 40, varied) after the one before has run,
     // so many come once the scheduler's thread has run what it had and looks for more instead
-    // of waiting. A Hold amid them ends them exactly: every queued work runs once while the
-    // state reads Executing, the first after the Hold runs at once on its caller.
+    // of waiting. A Hold amid them ends them exactly: every work runs once, all while the state
+    // reads Executing but the first that the Hold leaves; that one runs at once on its caller,
+    // or, coming while the Hold's end still holds the access lock, as soon as the lock is free.
     const std::thread::id schedulerThread = runInGate();
     gate.open();
     std::atomic<int> queued{0};
     std::atomic<int> elsewhere{0};  // run on another thread than the scheduler's
     std::atomic<bool> lost{false};
+    std::atomic<bool> ranAtOnce{false};
     std::thread submitter([&] {
-        for (;;) {
+        while (outOfExecuting.load() == 0) {
             const int before = runs.load();
             const std::uint64_t ticket = access->Submit([&] {
                 if (std::this_thread::get_id() != schedulerThread) {
@@ -214,6 +216,7 @@ TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
                 counted.Execute();
             });
             if (ticket == 0) {
+                ranAtOnce = true;
                 return;
             }
             ++queued;
@@ -237,7 +240,7 @@ TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
     simulator->Hold(true);
     submitter.join();
     EXPECT_FALSE(lost) << "a work submitted while executing did not run";
-    EXPECT_EQ(runs.load(), queued.load() + 1);
+    EXPECT_EQ(runs.load(), queued.load() + (ranAtOnce ? 1 : 0));
     EXPECT_EQ(outOfExecuting.load(), 1);  // the one after the Hold
     EXPECT_LE(elsewhere.load(), 2);       // that one, and one the Hold may have run
 }
