@@ -57,7 +57,7 @@ void setArrayValue(Smp::ISimpleArrayField& field, Kind kind, const sol::object& 
         failure = std::current_exception();
     }
     lua_pop(L, 1);
-    corvanite::lua::accessOutside(&field, [&field, &elements] {
+    corvanite::lua::accessOutside(L, &field, [&field, &elements] {
         for (Smp::UInt64 i = 0; i < elements.size(); ++i) {
             field.SetValue(i, elements[i]);
         }
@@ -78,7 +78,7 @@ sol::object fieldGetValue(Smp::IField* field, sol::this_state state) {
                                  simple->GetName() + " not supported");
     }
     Smp::AnySimple value;
-    corvanite::lua::accessOutside(field, [simple, &value] { value = simple->GetValue(); });
+    corvanite::lua::accessOutside(state, field, [simple, &value] { value = simple->GetValue(); });
     return LuaValues::toLua(state, value);
 }
 
@@ -89,7 +89,8 @@ void fieldSetValue(Smp::IField* field, sol::object value) {
     const Kind kind = fieldKind(*field);
     if (auto* simple = dynamic_cast<Smp::ISimpleField*>(field)) {
         const Smp::AnySimple converted = anyFromLua(kind, value);
-        corvanite::lua::accessOutside(field, [simple, &converted] { simple->SetValue(converted); });
+        corvanite::lua::accessOutside(value.lua_state(), field,
+                                      [simple, &converted] { simple->SetValue(converted); });
     } else if (auto* array = dynamic_cast<Smp::ISimpleArrayField*>(field)) {
         setArrayValue(*array, kind, value);
     }

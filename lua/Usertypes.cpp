@@ -44,9 +44,9 @@ const Smp::ContainerCollection* componentGetContainers(Smp::IComponent* componen
     return composite != nullptr ? composite->GetContainers() : nullptr;
 }
 
-void entryPointExecute(Smp::IEntryPoint* entryPoint) {
+void entryPointExecute(Smp::IEntryPoint* entryPoint, sol::this_state state) {
     if (entryPoint != nullptr) {
-        accessOutside(entryPoint, [entryPoint] { entryPoint->Execute(); });
+        accessOutside(state, entryPoint, [entryPoint] { entryPoint->Execute(); });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "corvanite/kern/IOutsideAccess.h"
 #include "http/HttpResp.h"
@@ -8,11 +9,12 @@
 namespace corvanite {
 namespace rest {
 
-// Answers a request whose reply needs the simulator, under the outside-access rule. When the
-// rule runs the work at once, the reply is built now; when it queues the work for the
-// scheduler's thread, the reply is deferred and completed once the work has run, and a work
-// that has not started within the bound is withdrawn and answered 504. The calling thread
-// never waits.
+// Answers the requests whose replies need the simulator, under the outside-access rule. When
+// the rule runs a work at once, the reply is built now; when it queues the work (for the
+// scheduler's thread, or until the access lock is free), the reply is deferred and completed
+// once the work has run. A work that has not started within the bound is withdrawn and answered
+// 504, as is one dropped unrun; one that has started is answered with its own reply when it
+// ends. The calling thread never waits.
 class AccessReply {
   public:
     // Builds the reply; may throw.
@@ -22,7 +24,22 @@ class AccessReply {
 
     static constexpr std::chrono::seconds bound{5};
 
-    static void run(kern::IOutsideAccess& access, HttpResp* response, Work work, Failure failure);
+    explicit AccessReply(kern::IOutsideAccess& access);
+    ~AccessReply();  // close()
+    AccessReply(const AccessReply&) = delete;
+    AccessReply& operator=(const AccessReply&) = delete;
+
+    void run(HttpResp* response, Work work, Failure failure);
+    // From now on no work of these replies starts (one still queued in the simulator does
+    // nothing when its turn comes); returns once none runs. Called before what the works use
+    // goes away.
+    void close();
+
+  private:
+    class Works;
+
+    kern::IOutsideAccess& access_;
+    const std::shared_ptr<Works> works_;  // shared with the queued works
 };
 
 }  // namespace rest

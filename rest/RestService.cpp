@@ -1,5 +1,6 @@
 #include "RestService.h"
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -35,8 +36,8 @@ constexpr const char* InvalidJson = "Invalid json.";
 constexpr const char* InvalidEntryPoint = "Invalid entrypoint.";
 constexpr const char* SchedulingFailed = "Scheduling failed.";
 constexpr const char* NotAField = "POST request does not lead to a field.";
-constexpr const char* CommandNotDone =
-    "The state command did not finish in time; it still runs when the simulator lets it.";
+constexpr const char* CommandNotStarted =
+    "The state command did not start in time; it will not run.";
 constexpr const char* InternalEntryPoint =
     "The entrypoint is internal to the REST service and cannot be scheduled.";
 
@@ -118,6 +119,7 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     if (access == nullptr) {
         access = postedAccess.get();
     }
+    accessReplies = std::make_unique<AccessReply>(*access);
     AddEntryPoint(new ServiceEntryPoint("onsimexecuting", "Internal use only", this, this,
                                         &RestService::onSimExecuting));
     AddEntryPoint(new ServiceEntryPoint("onsimleavingexec", "Internal use only", this, this,
@@ -141,13 +143,9 @@ void RestService::Stop() noexcept {
     }
     stopped = true;
     server.stop();  // no handler runs after this
+    // Nor a work of theirs that is still queued in the simulator.
+    accessReplies->close();
     stateCommands.reset();
-    // The kernel runs outside works one at a time in the order they came: once one more has run,
-    // no work that a request handed over is queued or running any more. (The rule for a kernel
-    // without one drops and waits for its own works when the service goes.)
-    if (access != postedAccess.get()) {
-        access->Access([] {});
-    }
 }
 
 // The entry points go with the service: the simulator's events must not reach them.
@@ -244,7 +242,7 @@ void RestService::sendText(HttpResp& response, int status, const std::string& me
 }
 
 void RestService::withAccess(HttpResp* response, std::function<void(HttpResp&)> work) {
-    AccessReply::run(*access, response, std::move(work), &RestService::failed);
+    accessReplies->run(response, std::move(work), &RestService::failed);
 }
 
 std::string RestService::extractLastElemPath(std::string& path) {
@@ -348,8 +346,8 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
     });
 }
 
-// The command runs on the command thread; its reply waits for it, within the bound. One that
-// cannot start or finish in time is answered 504, and still runs when its turn comes.
+// The command runs on the command thread; its reply waits for it. One that has not started
+// within the bound is withdrawn and answered 504; one that has started is answered when it ends.
 void RestService::postState(const HttpReq* request, HttpResp* response) {
     StateCommands::Order order;
     try {
@@ -359,9 +357,13 @@ void RestService::postState(const HttpReq* request, HttpResp* response) {
     } catch (const RequestBody::Invalid&) {
         throw Unprocessable(InvalidJson);
     }
+    // Set before the handler returns, read at the deadline: both on this I/O thread.
+    auto ticket = std::make_shared<std::uint64_t>(0);
     const HttpCompletion completion = response->defer(
-        AccessReply::bound, [](HttpResp& late) { sendText(late, StatusTimeout, CommandNotDone); });
-    stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
+        AccessReply::bound,
+        [](HttpResp& late) { sendText(late, StatusTimeout, CommandNotStarted); },
+        [this, ticket] { return !stateCommands->withdraw(*ticket); });
+    *ticket = stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
         completion([error](HttpResp& done) {
             if (error) {
                 // Every failure of a state command, the simulator's refusal included.

@@ -28,6 +28,7 @@
 namespace corvanite {
 namespace rest {
 
+class AccessReply;
 class RequestBody;
 class StateCommands;
 class PostedAccess;
@@ -124,6 +125,7 @@ class RestService : public tarnkit::Service,
     // own rule otherwise.
     std::unique_ptr<PostedAccess> postedAccess;
     kern::IOutsideAccess* access = nullptr;
+    std::unique_ptr<AccessReply> accessReplies;  // under `access`
     std::unique_ptr<StateCommands> stateCommands;
     bool stopped = false;  // by Stop, on the thread that stops or destroys the service
 };

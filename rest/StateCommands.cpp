@@ -46,15 +46,14 @@ const Command* commandOf(int id) {
 }  // namespace
 
 StateCommands::StateCommands(Smp::ISimulator* simulator, StateDirectory directory)
-    : simulator_(simulator), directory_(std::move(directory)), thread_([this] { serve(); }) {}
+    : simulator_(simulator),
+      directory_(std::move(directory)),
+      // The commands catch what they throw.
+      thread_([this] { queue_.runAll([](const char*) {}); }) {}
 
 StateCommands::~StateCommands() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    queued_.notify_all();
-    thread_.join();
+    queue_.clear();
+    thread_.stop();
 }
 
 StateCommands::Order StateCommands::read(const RequestBody& body) const {
@@ -65,35 +64,27 @@ StateCommands::Order StateCommands::read(const RequestBody& body) const {
     return order;
 }
 
-void StateCommands::submit(Order order, Done done) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back({std::move(order), std::move(done)});
-    }
-    queued_.notify_all();
-}
-
-void StateCommands::serve() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-        queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (stopping_) {
-            return;
-        }
-        Queued next = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
+std::uint64_t StateCommands::submit(Order order, Done done) {
+    const std::uint64_t ticket = queue_.push([this, order = std::move(order), done] {
         std::exception_ptr error;
         try {
-            const Command* command = next.order.command;
-            if (command != nullptr) {
-                command->run(*simulator_, command->takesFile ? next.order.file.c_str() : nullptr);
-            }
+            run(order);
         } catch (...) {
             error = std::current_exception();
         }
-        next.done(error);
-        lock.lock();
+        done(error);
+    });
+    thread_.due();
+    return ticket;
+}
+
+bool StateCommands::withdraw(std::uint64_t ticket) {
+    return queue_.withdraw(ticket);
+}
+
+void StateCommands::run(const Order& order) const {
+    if (order.command != nullptr) {
+        order.command->run(*simulator_, order.command->takesFile ? order.file.c_str() : nullptr);
     }
 }
 

@@ -1,15 +1,14 @@
 #pragma once
-#include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "OutsideWorkQueue.h"
 #include "RequestBody.h"
 #include "Smp/ISimulator.h"
 #include "StateDirectory.h"
+#include "WorkThread.h"
 
 namespace corvanite {
 namespace rest {
@@ -39,24 +38,18 @@ class StateCommands {
     // RequestBody::Invalid for a body without a numeric id or without the text "filename" a
     // command needs, and StateDirectory::BadName for a file name that is not plain.
     Order read(const RequestBody& body) const;
-    // Queues the command; `done` is called once it has run.
-    void submit(Order order, Done done);
+    // Queues the command and gives its ticket; `done` is called once it has run.
+    std::uint64_t submit(Order order, Done done);
+    // True when the command was still waiting and is now taken out: it will not run.
+    bool withdraw(std::uint64_t ticket);
 
   private:
-    struct Queued {
-        Order order;
-        Done done;
-    };
-
-    void serve();
+    void run(const Order& order) const;
 
     Smp::ISimulator* simulator_;
     const StateDirectory directory_;
-    std::mutex mutex_;  // guards queue_ and stopping_
-    std::condition_variable queued_;
-    std::deque<Queued> queue_;
-    bool stopping_ = false;
-    std::thread thread_;  // last: starts once the rest is built
+    kern::OutsideWorkQueue queue_;
+    kern::WorkThread thread_;  // last: its rounds use the rest
 };
 
 }  // namespace rest

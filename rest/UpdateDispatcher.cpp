@@ -1,54 +1,30 @@
 #include "UpdateDispatcher.h"
 
-#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace corvanite {
 namespace rest {
 
 UpdateDispatcher::UpdateDispatcher(Smp::String8 name, Smp::String8 description,
-                                   Smp::IObject* parent, Smp::Services::IScheduler* scheduler)
-    : tarnkit::EntryPoint(name, description, parent), scheduler(scheduler) {}
+                                   Smp::IObject* parent, Smp::Services::IScheduler* scheduler,
+                                   std::function<void()> run)
+    : tarnkit::EntryPoint(name, description, parent), scheduler(scheduler), run(std::move(run)) {}
 
 UpdateDispatcher::~UpdateDispatcher() {
     cancel();
 }
 
-std::uint64_t UpdateDispatcher::post(Work work) {
-    std::uint64_t ticket = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ticket = ++lastTicket;
-        queued.emplace_back(ticket, std::move(work));
-    }
-    Smp::Services::EventId id = -1;
-    try {
-        // No lock of ours here: the scheduler may report to observers, or run us, meanwhile.
-        id = scheduler->AddImmediateEvent(this);
-    } catch (...) {
-        withdraw(ticket);
-        throw;
-    }
+void UpdateDispatcher::post() {
+    // No lock of ours here: the scheduler may report to observers, or run us, meanwhile.
+    const Smp::Services::EventId id = scheduler->AddImmediateEvent(this);
     std::lock_guard<std::mutex> lock(mutex);
     if (ranEarly.erase(id) == 0) {
         outstanding.insert(id);
     }
-    return ticket;
-}
-
-bool UpdateDispatcher::withdraw(std::uint64_t ticket) {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto found = std::find_if(queued.begin(), queued.end(),
-                                    [ticket](const auto& held) { return held.first == ticket; });
-    if (found == queued.end()) {
-        return false;
-    }
-    queued.erase(found);
-    return true;
 }
 
 void UpdateDispatcher::Execute() const {
-    std::deque<std::pair<std::uint64_t, Work>> batch;
     const Smp::Services::EventId id = scheduler->GetCurrentEventId();
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -56,15 +32,8 @@ void UpdateDispatcher::Execute() const {
             ranEarly.insert(id);
         }
         ++running;
-        batch.swap(queued);
     }
-    for (auto& work : batch) {
-        try {
-            work.second();
-        } catch (...) {
-        }
-        work.second = nullptr;  // what the work holds is released here
-    }
+    run();
     {
         std::lock_guard<std::mutex> lock(mutex);
         --running;
@@ -76,7 +45,6 @@ void UpdateDispatcher::cancel() {
     std::vector<Smp::Services::EventId> ids;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        queued.clear();
         ids.assign(outstanding.begin(), outstanding.end());
     }
     for (Smp::Services::EventId id : ids) {

@@ -12,7 +12,7 @@ filter=${1:-*}
 flags="-fsanitize=thread -fno-omit-frame-pointer -Wno-tsan"
 tests=(kit_tests kern_tests model_tests
   HttpReqTest HttpRespTest HttpRouterTest HttpRepliesTest HttpServerTest
-  FieldHandlerTest JsonDocumentTest PostedAccessTest
+  FieldHandlerTest JsonDocumentTest PostedAccessTest AccessReplyTest
   RestRoutesTest RestFieldsTest RestStateTest RestScheduleTest RestServiceTest
   reliability_LoadTest reliability_FaultTest reliability_BadInputTest reliability_AccessTest
   reliability_TreeGrowthTest reliability_ShutdownTest)

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "AccessWaiter.h"
 #include "ByteReader.h"
 #include "ByteWriter.h"
 #include "EntryPointRunner.h"
@@ -50,7 +49,15 @@ std::string textOf(Smp::String8 text) {
 }  // namespace
 
 Simulator::Simulator(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
-    : Object(name, description, parent, false), state(State::SSK_Building) {
+    : Object(name, description, parent, false),
+      state(State::SSK_Building),
+      outside({[this] { return state.load() == State::SSK_Executing; },
+               [this] { scheduler->wake(); }, [this] { return scheduler->onItsThread(); },
+               [this](const char* what) {
+                   const std::string message = std::string("Outside work failed: ") + what;
+                   logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
+               }}),
+      access(outside.accessLock()) {
     auto added = [this](Smp::IComponent* component) { componentAdded(component); };
     models = std::make_unique<SimulatorContainer>(SMP_SimulatorModels, "The simulator's models",
                                                   this, added);
@@ -67,7 +74,7 @@ void Simulator::createServices() {
     auto log = std::make_unique<Logger>("Logger", "Log messages on standard output", this, *clock);
     auto events =
         std::make_unique<EventManager>("EventManager", "Events and their subscribers", this, *log);
-    Scheduler::Hooks hooks{[this] { outputs.pushAll(); }, [this] { runOutsideWork(); },
+    Scheduler::Hooks hooks{[this] { outputs.pushAll(); }, [this] { outside.runQueued(); },
                            [this] { finishHold(); }};
     auto schedule = std::make_unique<KernelScheduler>(
         "Scheduler", "Immediate and simulation-time events", this, *clock, *log, std::move(hooks));
@@ -94,7 +101,7 @@ Simulator::~Simulator() {
     // threads stop first, then the scheduler, and outside work still queued is dropped.
     stopAll();
     scheduler->shutdown();
-    outsideWork.clear();
+    outside.stop();
     // Services first, the last added first, then the models.
     services.reset();
     models.reset();
@@ -220,7 +227,7 @@ void Simulator::Hold(Smp::Bool) {
 void Simulator::finishHold() {
     timeKeeper->freeze();
     std::lock_guard<AccessLock> lock(access);
-    runOutsideWork();
+    outside.runQueued();
     const bool abort = aborting.load();
     state = abort ? State::SSK_Aborting : State::SSK_Standby;
     emit(Events::SMP_LeaveExecutingId);
@@ -379,42 +386,16 @@ void Simulator::LoadLibrary(Smp::String8 libraryPath, Smp::LibraryLoadingFlag) {
     packages.back()->initialise(this);
 }
 
-bool Simulator::runsHere() const {
-    return scheduler->onItsThread() || access.heldHere();
-}
-
 std::uint64_t Simulator::Submit(Work work) {
-    if (runsHere()) {
-        work();
-        return 0;
-    }
-    std::unique_lock<AccessLock> lock(access);
-    if (state.load() != State::SSK_Executing) {
-        work();
-        return 0;
-    }
-    // Queued under the lock: a hold runs it before the state reads Standby.
-    const std::uint64_t ticket = outsideWork.push(std::move(work));
-    lock.unlock();
-    scheduler->wake();
-    return ticket;
+    return outside.submit(std::move(work));
 }
 
 bool Simulator::Withdraw(std::uint64_t ticket) {
-    return outsideWork.withdraw(ticket);
+    return outside.withdraw(ticket);
 }
 
-void Simulator::Access(const Work& work) {
-    auto waiter = std::make_shared<AccessWaiter>();
-    Submit(AccessWaiter::wrap(work, waiter));
-    waiter->wait();
-}
-
-void Simulator::runOutsideWork() {
-    outsideWork.runAll([this](const char* what) {
-        const std::string message = std::string("Outside work failed: ") + what;
-        logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
-    });
+bool Simulator::Access(const Work& work, const Interrupted& interrupted) {
+    return outside.access(work, interrupted);
 }
 
 void Simulator::interruptAll() {

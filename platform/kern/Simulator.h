@@ -5,9 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "AccessLock.h"
 #include "OutputRegistry.h"
-#include "OutsideWorkQueue.h"
+#include "OutsideAccessRule.h"
 #include "Smp/ISimulator.h"
 #include "Smp/Services/EventId.h"
 #include "corvanite/kern/IOutsideAccess.h"
@@ -79,7 +78,7 @@ class Simulator : public tarnkit::Object,
 
     std::uint64_t Submit(Work work) override;
     bool Withdraw(std::uint64_t ticket) override;
-    void Access(const Work& work) override;
+    bool Access(const Work& work, const Interrupted& interrupted) override;
 
   private:
     // The component phases, in order.
@@ -96,9 +95,6 @@ class Simulator : public tarnkit::Object,
     // On the scheduler's thread once it has stopped for a hold: the queued outside work, then
     // Standby (or Aborting) and the events.
     void finishHold();
-    void runOutsideWork();
-    // Whether outside work may run on the calling thread now whatever the state.
-    bool runsHere() const;
     void interruptAll();
     // Stops every component that reaches the simulator from threads of its own (IStoppable).
     void stopAll();
@@ -120,8 +116,8 @@ class Simulator : public tarnkit::Object,
 
     std::atomic<Smp::SimulatorStateKind> state;
     std::atomic<bool> aborting{false};  // a hold under way ends in Aborting
-    AccessLock access;
-    OutsideWorkQueue outsideWork;
+    OutsideAccessRule outside;
+    AccessLock& access;  // the rule's
     Phase phase = Phase::None;
     OutputRegistry outputs;
     std::vector<std::unique_ptr<PackageLibrary>> packages;

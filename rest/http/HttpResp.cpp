@@ -56,11 +56,12 @@ void HttpCompletion::operator()(HttpFill fill) const {
     deferral_->complete(std::move(fill));
 }
 
-HttpCompletion HttpResp::defer(std::chrono::steady_clock::duration timeout, HttpFill onTimeout) {
+HttpCompletion HttpResp::defer(std::chrono::steady_clock::duration timeout, HttpFill onTimeout,
+                               HttpStarted started) {
     if (deferred_) throw std::logic_error("a reply can be deferred only once");
     deferred_ = true;
     if (!responder_) return HttpCompletion(std::make_shared<DirectDeferral>(*this));
-    return responder_->defer(*this, timeout, std::move(onTimeout));
+    return responder_->defer(*this, timeout, std::move(onTimeout), std::move(started));
 }
 
 void HttpResp::Json(std::string document) {

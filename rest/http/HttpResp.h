@@ -12,6 +12,9 @@ namespace rest {
 class HttpReq;
 class HttpResp;
 using HttpFill = std::function<void(HttpResp&)>;
+// Asked at the deadline of a deferred reply, on the connection's thread: true when the work that
+// completes the reply has started, so that the reply waits for its completion.
+using HttpStarted = std::function<bool()>;
 
 // Where a deferred reply is completed: a connection of the server, or the response itself
 // outside a server.
@@ -41,9 +44,10 @@ class HttpCompletion {
 class HttpResponder {
   public:
     virtual ~HttpResponder() = default;
-    // Holds the reply back until the completion is called or the timeout runs out.
+    // Holds the reply back until the completion is called or the timeout runs out (see
+    // HttpResp::defer).
     virtual HttpCompletion defer(HttpResp& response, std::chrono::steady_clock::duration timeout,
-                                 HttpFill onTimeout) = 0;
+                                 HttpFill onTimeout, HttpStarted started) = 0;
 };
 
 // The reply a route handler builds. Defaults: status 200, Content-Type "text/plain", no body.
@@ -73,12 +77,15 @@ class HttpResp {
     const std::vector<std::pair<std::string, std::string>>& headers() const { return headers_; }
 
     // Defers this reply: the handler returns without answering, and the reply goes out when
-    // the completion is called. If it is not called within `timeout`, `onTimeout` fills the
-    // reply on the connection's thread and it is sent. Replies to later requests pipelined on
-    // the same connection wait for this one. Called at most once per response
-    // (std::logic_error otherwise); outside a server (tests calling a router directly) the
-    // completion runs `fill` at once on the calling thread, and there is no deadline.
-    HttpCompletion defer(std::chrono::steady_clock::duration timeout, HttpFill onTimeout);
+    // the completion is called. If it is not called within `timeout`, `started` (when given) is
+    // asked first: true leaves the reply to the completion, with no deadline any more;
+    // otherwise `onTimeout` fills the reply on the connection's thread and it is sent. Replies
+    // to later requests pipelined on the same connection wait for this one. Called at most once
+    // per response (std::logic_error otherwise); outside a server (tests calling a router
+    // directly) the completion runs `fill` at once on the calling thread, and there is no
+    // deadline.
+    HttpCompletion defer(std::chrono::steady_clock::duration timeout, HttpFill onTimeout,
+                         HttpStarted started = nullptr);
     bool deferred() const { return deferred_; }
     // The connection that sends this response; set by the server before the handler runs.
     void set_responder(HttpResponder* responder) { responder_ = responder; }

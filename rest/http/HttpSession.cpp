@@ -227,10 +227,11 @@ void HttpSession::do_handle() {
 }
 
 HttpCompletion HttpSession::defer(HttpResp&, std::chrono::steady_clock::duration timeout,
-                                  HttpFill onTimeout) {
+                                  HttpFill onTimeout, HttpStarted started) {
     pending_ = std::make_shared<HttpPendingReply>(weak_from_this(), listener_.gate(thread_));
     timeout_ = timeout;
     onTimeout_ = std::move(onTimeout);
+    started_ = std::move(started);
     return HttpCompletion(pending_);
 }
 
@@ -251,7 +252,12 @@ void HttpSession::after_handler() {
         return send();
     }
     listener_.expectCompletion(thread_);
-    deadline_.expires_after(timeout_);
+    await_completion(Clock::now() + timeout_);
+}
+
+// The timer keeps the connection while the reply waits; the completion cancels it.
+void HttpSession::await_completion(Clock::time_point deadline) {
+    deadline_.expires_at(deadline);
     deadline_.async_wait(beast::bind_front_handler(&HttpSession::on_deadline, shared_from_this()));
 }
 
@@ -263,6 +269,11 @@ void HttpSession::on_completed(const HttpPendingReply* pending, const HttpFill& 
 
 void HttpSession::on_deadline(beast::error_code ec) {
     if (ec == asio::error::operation_aborted || closed_) return;
+    // A work that has started completes the reply itself, however late.
+    if (started_ && started_()) {
+        started_ = nullptr;
+        return await_completion(Clock::time_point::max());
+    }
     // A completion that settled first is on its way to this thread.
     if (!pending_->settle()) return;
     finish(onTimeout_);
@@ -275,6 +286,7 @@ void HttpSession::finish(const HttpFill& fill) {
 
 void HttpSession::send() {
     onTimeout_ = nullptr;
+    started_ = nullptr;
     do_write(HttpReplies::message(listener_.router(), reply_, version_, keepAlive_, head_));
 }
 

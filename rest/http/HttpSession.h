@@ -53,7 +53,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
 
     // Called by the handler that answers the current request (HttpResp::defer).
     HttpCompletion defer(HttpResp& response, std::chrono::steady_clock::duration timeout,
-                         HttpFill onTimeout) override;
+                         HttpFill onTimeout, HttpStarted started) override;
     // Has the connection's I/O thread fill the deferred reply; from any thread, through the
     // gate of that thread's context.
     static void post_completion(std::shared_ptr<HttpSession> session,
@@ -72,6 +72,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     void on_read_body(boost::beast::error_code ec, std::size_t bytes);
     void do_handle();
     void after_handler();
+    void await_completion(std::chrono::steady_clock::time_point deadline);
     void on_completed(const HttpPendingReply* pending, const HttpFill& fill);
     void on_deadline(boost::beast::error_code ec);
     void finish(const HttpFill& fill);
@@ -113,6 +114,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     std::shared_ptr<HttpPendingReply> pending_;
     std::chrono::steady_clock::duration timeout_{};
     HttpFill onTimeout_;
+    HttpStarted started_;
     boost::asio::steady_timer deadline_;
     bool closed_ = false;
 };

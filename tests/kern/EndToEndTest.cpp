@@ -41,7 +41,7 @@ TEST_F(EndToEndTest, RunsASimulationFromPackageToRestore) {
     // Read between events: the ten steps have run.
     auto stepsDone = [&] {
         Smp::Int32 int32 = 0;
-        access->Access([&] { int32 = value("/Models/m1/int32").value.int32Value; });
+        access->Access([&] { int32 = value("/Models/m1/int32").value.int32Value; }, nullptr);
         return int32 == 42;
     };
     simulator->Run();

@@ -91,7 +91,7 @@ TEST_F(OutsideAccessTest, OutsideExecutionWorkRunsAtOnceOnTheCaller) {
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_THROW(access->Submit([] { throw std::runtime_error("no"); }), std::runtime_error);
     bool accessed = false;
-    access->Access([&accessed] { accessed = true; });
+    access->Access([&accessed] { accessed = true; }, nullptr);
     EXPECT_TRUE(accessed);
 }
 
@@ -135,10 +135,10 @@ TEST_F(OutsideAccessTest, AccessWhileExecutingWaitsAndPassesTheException) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         gate.open();
     });
-    access->Access([&ranOn] { ranOn = std::this_thread::get_id(); });
+    access->Access([&ranOn] { ranOn = std::this_thread::get_id(); }, nullptr);
     EXPECT_EQ(ranOn, schedulerThread);
     try {
-        access->Access([] { throw std::runtime_error("failed on the scheduler"); });
+        access->Access([] { throw std::runtime_error("failed on the scheduler"); }, nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "failed on the scheduler");
@@ -152,7 +152,7 @@ TEST_F(OutsideAccessTest, WorkFromTheSchedulerThreadRunsNow) {
     FunctionEntryPoint event("event", [this, &ranInside] {
         bool ran = false;
         const std::uint64_t ticket = access->Submit([&ran] { ran = true; });
-        access->Access([&ran] { ran = ran && true; });
+        access->Access([&ran] { ran = ran && true; }, nullptr);
         ranInside = ticket == 0 && ran;
     });
     simulator->GetScheduler()->AddImmediateEvent(&event);
@@ -197,15 +197,17 @@ TEST_F(OutsideAccessTest, QueuedWorkRunsBeforeHoldReachesStandby) {
 TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
     // Each work is submitted a few microseconds (0 to 40, varied) after the one before has run,
     // so many come once the scheduler's thread has run what it had and looks for more instead
-    // of waiting. A Hold amid them ends them exactly: every queued work runs once while the
-    // state reads Executing, the first after the Hold runs at once on its caller.
+    // of waiting. A Hold amid them ends them exactly: every work runs once, all while the state
+    // reads Executing but the first that the Hold leaves; that one runs at once on its caller,
+    // or, coming while the Hold's end still holds the access lock, as soon as the lock is free.
     const std::thread::id schedulerThread = runInGate();
     gate.open();
     std::atomic<int> queued{0};
     std::atomic<int> elsewhere{0};  // run on another thread than the scheduler's
     std::atomic<bool> lost{false};
+    std::atomic<bool> ranAtOnce{false};
     std::thread submitter([&] {
-        for (;;) {
+        while (outOfExecuting.load() == 0) {
             const int before = runs.load();
             const std::uint64_t ticket = access->Submit([&] {
                 if (std::this_thread::get_id() != schedulerThread) {
@@ -214,6 +216,7 @@ TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
                 counted.Execute();
             });
             if (ticket == 0) {
+                ranAtOnce = true;
                 return;
             }
             ++queued;
@@ -237,7 +240,7 @@ TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
     simulator->Hold(true);
     submitter.join();
     EXPECT_FALSE(lost) << "a work submitted while executing did not run";
-    EXPECT_EQ(runs.load(), queued.load() + 1);
+    EXPECT_EQ(runs.load(), queued.load() + (ranAtOnce ? 1 : 0));
     EXPECT_EQ(outOfExecuting.load(), 1);  // the one after the Hold
     EXPECT_LE(elsewhere.load(), 2);       // that one, and one the Hold may have run
 }
@@ -289,6 +292,102 @@ TEST_F(OutsideAccessTest, NothingRunsAfterHoldReturns) {
     EXPECT_EQ(outOfExecuting.load(), 0);
 }
 
+TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
+    // Stopped: one thread keeps taking the access lock through Access while two others submit.
+    // Each work runs exactly once, none left behind and none overlapping another or the lock's
+    // holder, and a submit that finds the lock taken gives a ticket instead of waiting.
+    long shared = 0;  // plain: touched only under the rule
+    std::atomic<long> held{0};
+    std::atomic<bool> taking{true};
+    std::thread taker([&] {
+        while (taking) {
+            access->Access(
+                [&] {
+                    shared = shared + 1;
+                    ++held;
+                    std::this_thread::yield();
+                },
+                nullptr);
+        }
+    });
+    constexpr int perThread = 2000;
+    std::atomic<int> ran{0};
+    std::atomic<int> queued{0};
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < 2; ++t) {
+        submitters.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i) {
+                const std::uint64_t ticket = access->Submit([&] {
+                    shared = shared + 1;
+                    ++ran;
+                });
+                queued += ticket != 0 ? 1 : 0;
+            }
+        });
+    }
+    for (auto& submitter : submitters) {
+        submitter.join();
+    }
+    EXPECT_TRUE(waitFor([&] { return ran.load() == 2 * perThread; }))
+        << ran.load() << " of " << 2 * perThread << " ran";
+    taking = false;
+    taker.join();
+    EXPECT_GT(queued.load(), 0);
+    EXPECT_EQ(shared, held.load() + ran.load());
+}
+
+// An Access whose wait is given up: withdrawn while queued, it never runs; started, it is
+// waited for. Either way Access says it was interrupted.
+TEST_F(OutsideAccessTest, AnInterruptedAccessIsWithdrawnOrWaitedFor) {
+    runInGate();
+    std::atomic<bool> interrupt{false};
+    std::atomic<int> asked{0};
+    std::atomic<bool> ran{false};
+    std::thread interrupter([&] {
+        while (asked.load() < 3) {
+            std::this_thread::yield();
+        }
+        interrupt = true;
+    });
+    const bool done = access->Access([&ran] { ran = true; },
+                                     [&] {
+                                         ++asked;
+                                         return interrupt.load();
+                                     });
+    interrupter.join();
+    EXPECT_FALSE(done);
+    gate.open();
+    simulator->Hold(true);
+    EXPECT_FALSE(ran.load()) << "withdrawn work ran";
+
+    // Started: the work holds the scheduler's thread until it is let go, well after the
+    // interruption.
+    std::atomic<bool> started{false};
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> finished{false};
+    std::thread releaser([&] {
+        while (!started) {
+            std::this_thread::yield();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        letGo = true;
+    });
+    simulator->Run();
+    const bool waited = access->Access(
+        [&] {
+            started = true;
+            while (!letGo) {
+                std::this_thread::yield();
+            }
+            finished = true;
+        },
+        [&started] { return started.load(); });
+    releaser.join();
+    EXPECT_FALSE(waited);
+    EXPECT_TRUE(finished.load()) << "Access returned before its started work ended";
+    simulator->Hold(true);
+}
+
 TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
     struct Case {
         const char* operation;
@@ -310,10 +409,12 @@ TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
         // From inside the walk, another thread's access must wait until the walk is done.
         FunctionEntryPoint onEnter("enter", [&] {
             other = std::thread([&] {
-                access->Access([&] {
-                    order.add(std::string("work in ") + Smp::toString(simulator->GetState()));
-                    workRan = true;
-                });
+                access->Access(
+                    [&] {
+                        order.add(std::string("work in ") + Smp::toString(simulator->GetState()));
+                        workRan = true;
+                    },
+                    nullptr);
             });
             for (int i = 0; i < 200 && !workRan; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -354,7 +455,7 @@ TEST_F(OutsideAccessTest, AccessesNeverOverlapEventsAcrossHoldsAndRuns) {
     for (int t = 0; t < 2; ++t) {
         clients.emplace_back([&] {
             for (int i = 0; i < perThread; ++i) {
-                access->Access([&shared] { shared = shared + 1; });
+                access->Access([&shared] { shared = shared + 1; }, nullptr);
             }
         });
     }

@@ -20,6 +20,7 @@
 #include "RestSimulation.h"
 #include "Smp/Services/IScheduler.h"
 #include "StateFiles.h"
+#include "corvanite/kern/IOutsideAccess.h"
 #include "tarnkit/EntryPoint.h"
 
 namespace {
@@ -189,6 +190,8 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsStoreAndRestore) {
 // Long enough for requests sent on loopback to reach their handlers; correctness never
 // depends on it, only how much of the path the test exercises.
 constexpr auto settle = std::chrono::milliseconds(300);
+// How long the service lets a request wait for the simulation to start its work.
+constexpr auto bound = std::chrono::seconds(5);
 
 // Holds the scheduler's thread in the gate while the simulation executes.
 void holdScheduler(RestSimulation& simulation, Gate& gate) {
@@ -224,6 +227,56 @@ TEST(AccessTest, StateAnswersWhileFieldReadsWaitForTheScheduler) {
     simulation.simulator->Hold(true);
 }
 
+// While the simulation is stopped, a script's Execute holds the access lock for as long as the
+// entry point runs. Field reads that come meanwhile wait for the lock without an I/O thread
+// waiting for it: the state answers at once, and each read answers when the Execute ends, or
+// 504 once the bound has passed without it.
+class AccessBehindAnExecuteTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(AccessBehindAnExecuteTest, StateAnswersAtOnceAndReadsAnswerAfterIt) {
+    const bool endsInTime = GetParam();
+    Gate gate;
+    RestSimulation simulation;
+    auto* access = dynamic_cast<corvanite::kern::IOutsideAccess*>(simulation.simulator);
+    ASSERT_NE(access, nullptr);
+    // What the script's Execute of an entry point does, the entry point being the gate.
+    std::thread script([access, &gate] { access->Access([&gate] { gate.Execute(); }, nullptr); });
+    ASSERT_TRUE(gate.awaitEntered());
+    std::vector<Reply> replies(8);
+    std::vector<std::thread> readers;
+    for (Reply& reply : replies) {
+        readers.emplace_back(
+            [&simulation, &reply] { reply = simulation.get("/Models/m1/fields/int32"); });
+    }
+    std::this_thread::sleep_for(settle);
+    const Reply state = simulation.get("/state");
+    EXPECT_EQ(state.status, 200);
+    EXPECT_TRUE(gate.holds()) << "the state waited for the access lock";
+    if (endsInTime) {
+        gate.open();
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    for (const Reply& reply : replies) {
+        if (endsInTime) {
+            EXPECT_EQ(reliability::fieldValue(reply), "32") << reply.status << ": " << reply.body;
+        } else {
+            EXPECT_EQ(reply.status, 504) << reply.body;
+            EXPECT_EQ(reply.body, "The simulation did not serve the field in time.");
+        }
+    }
+    EXPECT_EQ(gate.holds(), !endsInTime);
+    gate.open();
+    script.join();
+    EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "32");
+}
+
+INSTANTIATE_TEST_SUITE_P(EndsInTimeOrNot, AccessBehindAnExecuteTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "EndsInTime" : "OutlastsTheBound";
+                         });
+
 // A read that the scheduler does not serve within the bound is withdrawn and answered 504;
 // it never runs late.
 TEST(AccessTest, AReadThatTheSchedulerDoesNotServeInTimeIsAnswered504) {
@@ -241,23 +294,33 @@ TEST(AccessTest, AReadThatTheSchedulerDoesNotServeInTimeIsAnswered504) {
     EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "32");
 }
 
-// A Hold behind an entry point that does not return is answered 504 within the bound, and
-// takes effect once the entry point returns; meanwhile other requests are answered.
-TEST(AccessTest, AHoldBehindAnEndlessEntryPointAnswers504AndStillHolds) {
+// A Hold behind an entry point that does not return has started: it is answered with its
+// outcome when the entry point returns, however long after the bound. A command queued behind
+// it that has not started within the bound is answered 504 and never runs. Meanwhile other
+// requests are answered.
+TEST(AccessTest, AStartedHoldAnswersItsOutcomeAndACommandThatDidNotStartIsWithdrawn) {
     Gate gate;
     RestSimulation simulation;
     holdScheduler(simulation, gate);
-    const Reply hold = simulation.post("/state", R"({"id":3})");
-    EXPECT_EQ(hold.status, 504);
-    EXPECT_EQ(hold.body,
-              "The state command did not finish in time; it still runs when the simulator lets "
-              "it.");
+    Reply hold;
+    std::atomic<bool> held{false};
+    std::thread holder([&simulation, &hold, &held] {
+        hold = simulation.post("/state", R"({"id":3})");
+        held = true;
+    });
+    std::this_thread::sleep_for(bound + settle);
+    EXPECT_FALSE(held.load()) << "the Hold did not wait for its outcome";
+    const Reply run = simulation.post("/state", R"({"id":4})");
+    EXPECT_EQ(run.status, 504);
+    EXPECT_EQ(run.body, "The state command did not start in time; it will not run.");
     const Reply state = simulation.get("/state");
     EXPECT_EQ(state.status, 200);
     EXPECT_NE(state.body.find("SSK_Executing"), std::string::npos);
     EXPECT_TRUE(gate.holds());
     gate.open();
-    // The Hold finishes now; the next command runs after it.
+    holder.join();
+    EXPECT_EQ(hold.status, 200) << hold.body;
+    // Commands run in order: once this one has run, a withdrawn Run would have run too.
     EXPECT_EQ(simulation.post("/state", R"({"id":7})").status, 200);
     EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
 }

@@ -854,7 +854,7 @@ constexpr auto longDeadline = std::chrono::seconds(30);
 
 // Routes that defer: "/held" hands its completion to the test, "/soon" to a thread that
 // completes it at once, "/self" completes itself before it returns, "/late" lets its deadline
-// fire, "/fast" answers at once.
+// fire, "/started" has its deadline find the work started, "/fast" answers at once.
 class HttpDeferTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -884,6 +884,12 @@ class HttpDeferTest : public ::testing::Test {
                 r.String("too late");
             }));
         });
+        server_->GET("/started", [this](const HttpReq*, HttpResp* response) {
+            held_.hold(response->defer(std::chrono::milliseconds(20), timedOut(), [this] {
+                ++asked_;
+                return true;
+            }));
+        });
         server_->GET("/fast", [](const HttpReq*, HttpResp* response) { response->String("fast"); });
         server_->start(AF_INET, "127.0.0.1", 0);
     }
@@ -905,6 +911,7 @@ class HttpDeferTest : public ::testing::Test {
     std::unique_ptr<HttpServer> server_ = std::make_unique<HttpServer>();
     HeldCompletion held_;
     std::atomic<int> fills_{0};
+    std::atomic<int> asked_{0};  // deadlines of "/started" that came
     std::mutex threadsMutex_;
     std::vector<std::thread> threads_;
 };
@@ -944,6 +951,23 @@ TEST_F(HttpDeferTest, DeadlineFillsTheReplyAndALaterCompletionDoesNothing) {
     held_.wait()(counted("after the deadline"));
     EXPECT_EQ(client.request("GET", "/fast").body(), "fast");
     EXPECT_EQ(fills_.load(), 0);
+}
+
+// A deadline that finds the work started leaves the reply to the completion, however late.
+TEST_F(HttpDeferTest, ADeadlineThatFindsTheWorkStartedWaitsForItsCompletion) {
+    Client client(server_->port());
+    client.send(Client::requestText("GET", "/started", ""));
+    const HttpCompletion complete = held_.wait();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (asked_.load() == 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    complete(counted("done late"));
+    EXPECT_EQ(client.receive().body(), "done late");
+    EXPECT_EQ(client.request("GET", "/fast").body(), "fast");
+    EXPECT_EQ(asked_.load(), 1);
+    EXPECT_EQ(fills_.load(), 1);
 }
 
 TEST_F(HttpDeferTest, PipelinedRepliesWaitForTheDeferredOne) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "PostedAccess.h"
@@ -63,8 +67,37 @@ TEST_F(PostedAccessTest, CancelRemovesTheEventsStillHeld) {
     EXPECT_TRUE(ran.empty());
 }
 
+// An access waits for its work on the scheduler's thread; when the service goes first and drops
+// the work unrun, the access ends with an error instead of waiting for ever.
+TEST_F(PostedAccessTest, CancelEndsTheAccessThatWaitsForADroppedWork) {
+    access.setExecuting(true);
+    std::promise<std::string> ended;
+    std::thread script([this, &ended] {
+        try {
+            access.Access([this] { ran.push_back(1); }, nullptr);
+            ended.set_value("ran");
+        } catch (const std::exception& e) {
+            ended.set_value(e.what());
+        }
+    });
+    while (scheduler.held() == 0) {
+        std::this_thread::yield();
+    }
+    access.cancel();
+    std::future<std::string> outcome = ended.get_future();
+    if (outcome.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the access still waits for its dropped work";
+        script.detach();
+        return;
+    }
+    script.join();
+    EXPECT_NE(outcome.get(), "ran");
+    EXPECT_TRUE(ran.empty());
+}
+
 TEST_F(PostedAccessTest, AccessPassesTheWorksException) {
-    EXPECT_THROW(access.Access([] { throw std::runtime_error("refused"); }), std::runtime_error);
+    EXPECT_THROW(access.Access([] { throw std::runtime_error("refused"); }, nullptr),
+                 std::runtime_error);
 }
 
 }  // namespace

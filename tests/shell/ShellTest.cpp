@@ -35,6 +35,34 @@ class ShellTest : public ::testing::Test {
         return path;
     }
 
+    // A script that creates a simulation of one Lua model "spinner" (`model`, its script) with
+    // its entry point "spin" scheduled, keeps the model in the global spinner, runs it, waits
+    // until the model has removed the file `started`, then prints "spinning".
+    std::string spinnerSimulation(const std::string& model, const std::string& started) {
+        const std::string spinner = script("spinner.lua", model);
+        const std::string lib = CORVANITE_LIB_DIR;
+        return script("spinning.lua",
+                      "local corvanite = require 'corvanite_lua'\n"
+                      "sim = corvanite.CreateSimulator {\n"
+                      "    lib = '" +
+                          lib +
+                          "/libcorvanite_kern.so', name = 'spinning',\n"
+                          "    libraries = { '" +
+                          lib +
+                          "/libcorvanite_lua.so' },\n"
+                          "    components = { ['spinner=" +
+                          spinner +
+                          "'] = { type = 'corvanite::lua::LuaModel' } },\n"
+                          "    connections = {}, schedule = { ['/Models/spinner/spin'] = {} },\n"
+                          "}\n"
+                          "sim:Publish() sim:Configure() sim:Connect() sim:Run()\n"
+                          "spinner = sim.Models.spinner\n"
+                          "os.execute('while [ -e " +
+                          started +
+                          " ]; do sleep 0.01; done')\n"
+                          "print('spinning')\n");
+    }
+
     ShellRun shell(std::vector<std::string> arguments, std::string input = "") {
         ShellRun run;
         run.arguments = std::move(arguments);
@@ -492,40 +520,72 @@ TEST_F(ShellTest, OnlyStreamsThatAreTerminalsAreColoured) {
     }
 }
 
+// Ctrl-C ends a script's wait for the scheduler's thread, which an entry point keeps for as long
+// as a marker file exists: the access gives "interrupted!", its work is withdrawn (it never
+// runs, not even once the entry point has returned), and the prompt goes on.
+TEST_F(ShellTest, CtrlCEndsAWaitForTheSchedulerAndWithdrawsItsWork) {
+    struct AccessCase {
+        const char* name;
+        const char* access;  // from the prompt, while the entry point spins
+    };
+    const AccessCase cases[] = {
+        {"read", "print(spinner.count.Value)"},
+        {"write", "spinner.count.Value = 7"},
+        {"execute", "spinner:GetEntryPoint('step'):Execute()"},
+    };
+    const std::string started = dir + "/not-started";
+    const std::string spinning = dir + "/spinning";
+    const std::string simulation = spinnerSimulation(
+        "model = {\n"
+        "  publish = function(m) m:Publish { output = { count = 0 } } end,\n"
+        "  configure = function(m)\n"
+        "    m:AddEntryPoint('spin', '', function()\n"
+        "      os.remove('" +
+            started +
+            "')\n"
+            "      while os.rename('" +
+            spinning + "', '" + spinning +
+            "') do end\n"
+            "    end)\n"
+            "    m:AddEntryPoint('step', '', function(self) self.count = self.count + 1 end)\n"
+            "  end,\n"
+            "}\n",
+        started);
+    for (const AccessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        corvanite::test::writeFile(started, "");
+        corvanite::test::writeFile(spinning, "");
+        ShellRun run = shell({simulation});
+        // The prompt comes once the script has seen the entry point start.
+        run.turns = {{_primaryPrompt, std::string("print('wait' .. 'ing') ") + c.access + "\n"},
+                     {"waiting", _ctrlC},
+                     {_primaryPrompt, "os.remove('" + spinning +
+                                          "') sim:Hold(true) print('count ' .. "
+                                          "spinner.count.Value)\n"},
+                     {_primaryPrompt, "print(6 * 7)\n"}};
+        ShellResult result = run.runOnTerminal();
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("corvanite: interrupted!\nstack traceback:"), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.out.find("count 0"), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("42"), std::string::npos) << result.out;
+    }
+}
+
 // A simulation whose Lua entry point never returns: when the state closes at the end of the
 // prompt, the simulator interrupts it, logs the failure and the shell exits.
 TEST_F(ShellTest, TheShellExitsPastARunawayEntryPoint) {
     const std::string marker = script("not-started", "");
-    const std::string spinner = script("spinner.lua",
-                                       "model = { configure = function(m)\n"
-                                       "  m:AddEntryPoint('spin', '', function()\n"
-                                       "    os.remove('" +
-                                           marker +
-                                           "')\n"
-                                           "    while true do end\n"
-                                           "  end)\n"
-                                           "end }\n");
-    const std::string lib = CORVANITE_LIB_DIR;
-    const std::string simulation =
-        script("runaway.lua",
-               "local corvanite = require 'corvanite_lua'\n"
-               "sim = corvanite.CreateSimulator {\n"
-               "    lib = '" +
-                   lib +
-                   "/libcorvanite_kern.so', name = 'runaway',\n"
-                   "    libraries = { '" +
-                   lib +
-                   "/libcorvanite_lua.so' },\n"
-                   "    components = { ['spinner=" +
-                   spinner +
-                   "'] = { type = 'corvanite::lua::LuaModel' } },\n"
-                   "    connections = {}, schedule = { ['/Models/spinner/spin'] = {} },\n"
-                   "}\n"
-                   "sim:Publish() sim:Configure() sim:Connect() sim:Run()\n"
-                   "os.execute('while [ -e " +
-                   marker +
-                   " ]; do sleep 0.01; done')\n"
-                   "print('spinning')\n");
+    const std::string simulation = spinnerSimulation(
+        "model = { configure = function(m)\n"
+        "  m:AddEntryPoint('spin', '', function()\n"
+        "    os.remove('" +
+            marker +
+            "')\n"
+            "    while true do end\n"
+            "  end)\n"
+            "end }\n",
+        marker);
     ShellResult result = shell({simulation}).run();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("spinning\n"), std::string::npos) << result.out;

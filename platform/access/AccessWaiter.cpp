@@ -27,21 +27,32 @@ AccessWaiter::Work AccessWaiter::wrap(const Work& work,
 }
 
 void AccessWaiter::finish(std::exception_ptr failure) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!over) {
-        over = true;
-        this->failure = std::move(failure);
-        changed.notify_all();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!over_) {
+        over_ = true;
+        failure_ = std::move(failure);
+        changed_.notify_all();
     }
 }
 
 void AccessWaiter::wait() {
-    std::exception_ptr thrown;
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [this] { return over; });
-        thrown = std::move(failure);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return over_; });
+    passFailure(lock);
+}
+
+bool AccessWaiter::waitFor(std::chrono::milliseconds slice) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!changed_.wait_for(lock, slice, [this] { return over_; })) {
+        return false;
     }
+    passFailure(lock);
+    return true;
+}
+
+void AccessWaiter::passFailure(std::unique_lock<std::mutex>& lock) {
+    const std::exception_ptr thrown = std::move(failure_);
+    lock.unlock();
     if (thrown) {
         std::rethrow_exception(thrown);
     }

@@ -7,32 +7,32 @@ namespace corvanite {
 namespace kern {
 
 std::uint64_t OutsideWorkQueue::push(Work work) {
-    std::lock_guard<std::mutex> lock(mutex);
-    const std::uint64_t ticket = nextTicket++;
-    works.emplace_back(ticket, std::move(work));
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t ticket = nextTicket_++;
+    works_.emplace_back(ticket, std::move(work));
     return ticket;
 }
 
 bool OutsideWorkQueue::withdraw(std::uint64_t ticket) {
-    Work taken;  // destroyed outside the lock: it may own what its caller waits on
-    std::lock_guard<std::mutex> lock(mutex);
-    auto queued = std::find_if(works.begin(), works.end(),
+    Work taken;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto queued = std::find_if(works_.begin(), works_.end(),
                                [ticket](const auto& work) { return work.first == ticket; });
-    if (queued == works.end()) {
+    if (queued == works_.end()) {
         return false;
     }
     taken = std::move(queued->second);
-    works.erase(queued);
+    works_.erase(queued);
     return true;
 }
 
 bool OutsideWorkQueue::takeFirst(Work& work) {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (works.empty()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (works_.empty()) {
         return false;
     }
-    work = std::move(works.front().second);
-    works.pop_front();
+    work = std::move(works_.front().second);
+    works_.pop_front();
     return true;
 }
 
@@ -51,9 +51,9 @@ void OutsideWorkQueue::runAll(const Failure& failed) {
 }
 
 void OutsideWorkQueue::clear() {
-    std::deque<std::pair<std::uint64_t, Work>> dropped;
-    std::lock_guard<std::mutex> lock(mutex);
-    dropped.swap(works);
+    std::deque<std::pair<std::uint64_t, Work>> dropped;  // destroyed after the lock is released
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(works_);
 }
 
 }  // namespace kern

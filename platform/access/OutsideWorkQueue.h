@@ -8,8 +8,10 @@
 namespace corvanite {
 namespace kern {
 
-// Outside works waiting for the scheduler's thread, in the order they came, each with its
-// ticket. A work is taken out of the queue before it runs, so that it runs at most once.
+// Works waiting for the thread that is to run them, in the order they came, each with its
+// ticket. A work is taken out of the queue before it runs, so that it runs at most once, and a
+// work taken out or dropped unrun is destroyed outside the queue's lock (it may own what its
+// caller waits on).
 class OutsideWorkQueue {
   public:
     using Work = std::function<void()>;
@@ -28,9 +30,9 @@ class OutsideWorkQueue {
   private:
     bool takeFirst(Work& work);
 
-    std::mutex mutex;  // guards everything below
-    std::deque<std::pair<std::uint64_t, Work>> works;
-    std::uint64_t nextTicket = 1;
+    std::mutex mutex_;  // guards everything below
+    std::deque<std::pair<std::uint64_t, Work>> works_;
+    std::uint64_t nextTicket_ = 1;
 };
 
 }  // namespace kern
