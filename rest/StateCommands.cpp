@@ -49,7 +49,7 @@ StateCommands::StateCommands(Smp::ISimulator* simulator, StateDirectory director
     : simulator_(simulator),
       directory_(std::move(directory)),
       // The commands catch what they throw.
-      thread_([this] { queue_.runAll([](const char*) {}); }) {}
+      thread_([this] { queue_.runQueued([](const char*) {}); }) {}
 
 StateCommands::~StateCommands() {
     queue_.clear();

@@ -78,7 +78,7 @@ bool OutsideAccessRule::access(const Work& work, const Interrupted& interrupted)
 }
 
 void OutsideAccessRule::runQueued() {
-    queue_.runAll(scheduler_.failed);
+    queue_.runQueued(scheduler_.failed);
 }
 
 void OutsideAccessRule::serveQueued() {

@@ -26,9 +26,9 @@ bool OutsideWorkQueue::withdraw(std::uint64_t ticket) {
     return true;
 }
 
-bool OutsideWorkQueue::takeFirst(Work& work) {
+bool OutsideWorkQueue::takeFirst(std::uint64_t last, Work& work) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (works_.empty()) {
+    if (works_.empty() || works_.front().first > last) {
         return false;
     }
     work = std::move(works_.front().second);
@@ -36,9 +36,14 @@ bool OutsideWorkQueue::takeFirst(Work& work) {
     return true;
 }
 
-void OutsideWorkQueue::runAll(const Failure& failed) {
+void OutsideWorkQueue::runQueued(const Failure& failed) {
+    std::uint64_t last = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last = nextTicket_ - 1;
+    }
     Work work;
-    while (takeFirst(work)) {
+    while (takeFirst(last, work)) {
         try {
             work();
         } catch (const std::exception& e) {

@@ -21,14 +21,16 @@ class OutsideWorkQueue {
     std::uint64_t push(Work work);
     // True when the work was still queued and is now taken out.
     bool withdraw(std::uint64_t ticket);
-    // Runs the queued works one by one, those queued meanwhile included, on the calling thread;
-    // a throw goes to `failed` and the next work runs.
-    void runAll(const Failure& failed);
+    // Runs the works queued so far one by one on the calling thread; a throw goes to `failed`
+    // and the next work runs. Works queued meanwhile wait for the next call, so that a stream of
+    // them cannot keep the caller for ever.
+    void runQueued(const Failure& failed);
     // Drops every queued work unrun.
     void clear();
 
   private:
-    bool takeFirst(Work& work);
+    // Takes the first work, when its ticket is not beyond `last`.
+    bool takeFirst(std::uint64_t last, Work& work);
 
     std::mutex mutex_;  // guards everything below
     std::deque<std::pair<std::uint64_t, Work>> works_;

@@ -172,12 +172,16 @@ void Scheduler::loop() {
             continue;
         }
         if (woken) {
+            // The outside work queued so far; then an event or a hold that is due comes before
+            // the next round of it, so that clients cannot keep the simulation waiting.
             woken = false;
             lock.unlock();
             hooks.posted();
             lock.lock();
             watchUntil = Clock::now() + watchAfterPosted;
-            continue;
+            if (stopping) {
+                break;
+            }
         }
         bool wait = false;
         Smp::Duration delay = -1;

@@ -269,12 +269,21 @@ TEST_F(OutsideAccessTest, HoldFromAnEntryPointTakesEffectWhenItReturns) {
 }
 
 TEST_F(OutsideAccessTest, NothingRunsAfterHoldReturns) {
-    // A cycle and a stream of immediate events from another thread; Hold stops them all.
+    // A cycle and a stream of immediate events from another thread; Hold stops them all. The
+    // stream keeps a few hundred events waiting at most, however slowly the scheduler runs them.
     simulator->GetScheduler()->AddSimulationTimeEvent(&counted, 0, 10000, -1);
+    std::atomic<long> streamed{0};
+    FunctionEntryPoint stream("stream", [&] {
+        ++streamed;
+        counted.Execute();
+    });
     std::atomic<bool> posting{true};
     std::thread poster([&] {
-        while (posting) {
-            simulator->GetScheduler()->AddImmediateEvent(&counted);
+        for (long added = 0; posting;) {
+            if (added - streamed.load() < 256) {
+                simulator->GetScheduler()->AddImmediateEvent(&stream);
+                ++added;
+            }
             std::this_thread::yield();
         }
     });
@@ -290,6 +299,53 @@ TEST_F(OutsideAccessTest, NothingRunsAfterHoldReturns) {
     posting = false;
     poster.join();
     EXPECT_EQ(outOfExecuting.load(), 0);
+}
+
+// Clients that keep outside work coming, each as soon as its last has run, never keep the
+// simulation's own events or a Hold waiting: the scheduler's thread runs the works that were
+// queued when it turned to them, then events again.
+TEST_F(OutsideAccessTest, AStreamOfOutsideWorkNeverStarvesEventsOrAHold) {
+    simulator->GetScheduler()->AddSimulationTimeEvent(&counted, 0, 10000, -1);
+    simulator->Run();
+    std::atomic<bool> streaming{true};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 4; ++c) {
+        clients.emplace_back([&] {
+            std::atomic<int> waiting{0};
+            while (streaming) {
+                if (waiting.load() < 8) {
+                    ++waiting;
+                    access->Submit([&waiting] {
+                        const auto until =
+                            std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+                        while (std::chrono::steady_clock::now() < until) {
+                        }
+                        --waiting;
+                    });
+                }
+            }
+            // The works still queued refer to `waiting`: they run before this thread ends.
+            while (waiting.load() != 0) {
+                std::this_thread::yield();
+            }
+        });
+    }
+    const int before = runs.load();
+    const bool eventsRan = waitFor([&] { return runs.load() > before + 100; });
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        simulator->Hold(true);
+        held = true;
+    });
+    const bool holdReturned = waitFor([&] { return held.load(); });
+    streaming = false;
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    holder.join();
+    EXPECT_TRUE(eventsRan) << "events ran " << runs.load() - before << " times";
+    EXPECT_TRUE(holdReturned);
+    EXPECT_EQ(simulator->GetState(), State::SSK_Standby);
 }
 
 TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
