@@ -355,7 +355,20 @@ TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
     long shared = 0;  // plain: touched only under the rule
     std::atomic<long> held{0};
     std::atomic<bool> taking{true};
+    std::atomic<int> ran{0};
+    std::atomic<int> queued{0};
+    std::atomic<bool> holding{false};
     std::thread taker([&] {
+        // The first hold lasts until a submit has met it, so that the queued branch is taken
+        // however the threads are scheduled.
+        access->Access(
+            [&] {
+                holding = true;
+                waitFor([&] { return queued.load() > 0; });
+                shared = shared + 1;
+                ++held;
+            },
+            nullptr);
         while (taking) {
             access->Access(
                 [&] {
@@ -367,8 +380,7 @@ TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
         }
     });
     constexpr int perThread = 2000;
-    std::atomic<int> ran{0};
-    std::atomic<int> queued{0};
+    waitFor([&] { return holding.load(); });
     std::vector<std::thread> submitters;
     for (int t = 0; t < 2; ++t) {
         submitters.emplace_back([&] {
