@@ -27,6 +27,9 @@ namespace {
     for (const auto& variable : run.environment) {
         setenv(variable.first.c_str(), variable.second.c_str(), 1);
     }
+    for (const std::string& variable : run.removed) {
+        unsetenv(variable.c_str());
+    }
     if (!run.workingDirectory.empty() && chdir(run.workingDirectory.c_str()) != 0) {
         _exit(126);
     }

@@ -25,9 +25,10 @@ struct Turn {
 
 struct ShellRun {
     std::vector<std::string> arguments;
-    // Variables set (or, with an empty optional text, kept as is) on top of the test's
-    // environment: HOME and LUA_CPATH are always given.
+    // Variables set on top of the test's environment (the tests give HOME and LUA_CPATH), then
+    // variables taken out of it.
     std::map<std::string, std::string> environment;
+    std::vector<std::string> removed;
     std::string input;              // written to the shell's standard input, then closed
     std::vector<Turn> turns;        // on a terminal, typed after the input
     std::string workingDirectory;   // empty: the test's own

@@ -227,6 +227,18 @@ TEST_F(ShellTest, WithoutThePromptModuleScriptsRunThenTheShellFails) {
                      "module 'prompt' not found");
 }
 
+// The prompt chunk names the history file after HOME: without it the scripts run, then the
+// chunk fails.
+TEST_F(ShellTest, WithoutHomeScriptsRunThenThePromptChunkFails) {
+    ShellRun run = shell({script("one.lua", "print('one')\n")});
+    run.removed = {"HOME"};
+    ShellResult result = run.run();
+    EXPECT_EQ(result.out, "plop\none\n");
+    expectErrorLines(result,
+                     "sol: runtime error: [string \"local prompt = require 'prompt'...\"]:5: "
+                     "attempt to concatenate a nil value");
+}
+
 TEST_F(ShellTest, ThePromptOnPipedInput) {
     const std::string input =
         "1 + 1\n"
