@@ -23,15 +23,21 @@ bool isReserved(const std::string& key) {
 BuilderWalk::BuilderWalk(Smp::ISimulator* simulator, const Smp::IObject* sender)
     : simulator_(simulator), sender_(sender) {}
 
+template <typename Make>
+void BuilderWalk::createFrom(EntryReader& entry, Make&& make) {
+    const std::string type = entry.type();
+    const std::string description = entry.description();
+    if (auto* composite = casts_.cast<Smp::IComposite>(make(type.c_str(), description.c_str()))) {
+        createChildren(composite, entry);
+    }
+}
+
 void BuilderWalk::create(EntryValue& components) {
     components.forEachChild(true, [&](const std::string& name, EntryReader& entry) {
-        const std::string type = entry.type();
-        const std::string description = entry.description();
-        Smp::IComponent* component = LuaBuilder::simulatorCreateComponent(
-            simulator_, type.c_str(), name.c_str(), description.c_str());
-        if (auto* composite = casts_.cast<Smp::IComposite>(component)) {
-            createChildren(composite, entry);
-        }
+        createFrom(entry, [&](Smp::String8 type, Smp::String8 description) {
+            return LuaBuilder::simulatorCreateComponent(simulator_, type, name.c_str(),
+                                                        description);
+        });
     });
 }
 
@@ -71,26 +77,22 @@ void BuilderWalk::walk(Phase phase, Smp::IObject* object, EntryReader& entry) {
         if (container == nullptr) {
             return;
         }
-        value.forEachChild(phase == Phase::create,
-                           [&](const std::string& name, EntryReader& child) {
-                               if (phase == Phase::initialise) {
-                                   walk(phase,
-                                        findNamed(name,
-                                                  [&](Smp::String8 candidate) {
-                                                      return container->GetChild(candidate);
-                                                  }),
-                                        child);
-                                   return;
-                               }
-                               const std::string type = child.type();
-                               const std::string description = child.description();
-                               Smp::IComponent* made = LuaBuilder::componentCreateComponent(
-                                   simulator_, composite, type.c_str(), key.c_str(), name.c_str(),
-                                   description.c_str());
-                               if (auto* madeComposite = casts_.cast<Smp::IComposite>(made)) {
-                                   createChildren(madeComposite, child);
-                               }
-                           });
+        value.forEachChild(
+            phase == Phase::create, [&](const std::string& name, EntryReader& child) {
+                if (phase == Phase::initialise) {
+                    walk(phase,
+                         findNamed(name,
+                                   [&](Smp::String8 candidate) {
+                                       return container->GetChild(candidate);
+                                   }),
+                         child);
+                    return;
+                }
+                createFrom(child, [&](Smp::String8 type, Smp::String8 description) {
+                    return LuaBuilder::componentCreateComponent(
+                        simulator_, composite, type, key.c_str(), name.c_str(), description);
+                });
+            });
     });
 }
 

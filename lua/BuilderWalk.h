@@ -33,6 +33,10 @@ class BuilderWalk {
 
     // Walks the entry of `object` (null: the entry of no component, whose keys are still read).
     void walk(Phase phase, Smp::IObject* object, EntryReader& entry);
+    // Makes the entry's component through make(type, description), then its children when it
+    // is a composite.
+    template <typename Make>
+    void createFrom(EntryReader& entry, Make&& make);
     // Writes the field's initial value, converted to the kind of the field's type: into a
     // simple field, and (tested on its own) into a simple array field; any other field is left
     // alone.

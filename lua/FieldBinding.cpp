@@ -5,14 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "ArrayFieldWriter.h"
 #include "LuaStack.h"
 #include "LuaValues.h"
 #include "OutsideAccess.h"
 #include "Smp/ISimpleArrayField.h"
 #include "Smp/ISimpleField.h"
+#include "StackRestore.h"
 
+using corvanite::lua::ArrayFieldWriter;
 using corvanite::lua::LuaStack;
 using corvanite::lua::LuaValues;
+using corvanite::lua::StackRestore;
 
 namespace {
 
@@ -23,45 +27,49 @@ Kind fieldKind(const Smp::IField& field) {
     return type != nullptr ? type->GetPrimitiveTypeKind() : Kind::PTK_None;
 }
 
-// Every element from the Lua table (or table-like userdata) of the field's size, in order.
+// Kind None and kinds above String8 carry no value to set.
+void requireValueKind(Kind kind) {
+    if (!LuaValues::carriesValue(kind)) {
+        throw std::runtime_error(std::string("Can't set value, primitive of type") +
+                                 Smp::toString(kind) + " not supported");
+    }
+}
+
+[[noreturn]] void refuseLength(Smp::ISimpleArrayField& field, lua_Integer length) {
+    throw std::runtime_error("Lua table size " + std::to_string(static_cast<Smp::UInt64>(length)) +
+                             " does not match field size " + std::to_string(field.GetSize()));
+}
+
+Smp::AnySimple convertElement(Kind kind, lua_State* L, int index) {
+    return anyFromLua(kind, L, index);
+}
+
+const ArrayFieldWriter::Policy _arrayPolicy{-1, &refuseLength, &convertElement};
+
+// Every element from the Lua table (or table-like userdata) of the field's size, in order:
+// converted on the script's thread, then written in one access: the elements before a failing
+// one, or all of them.
 void setArrayValue(Smp::ISimpleArrayField& field, Kind kind, const sol::object& value) {
     lua_State* L = value.lua_state();
-    value.push();
-    const int table = lua_gettop(L);
-    const int type = lua_type(L, table);
-    if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
-        LuaStack::raiseTableError(L, table, -1);
-    }
-    LuaStack::length(L, table);
-    const lua_Integer length = LuaStack::checkInteger(L, -1, -1);
-    lua_pop(L, 1);
-    const Smp::UInt64 size = field.GetSize();
-    if (static_cast<Smp::UInt64>(length) != size) {
-        lua_pop(L, 1);
-        throw std::runtime_error("Lua table size " +
-                                 std::to_string(static_cast<Smp::UInt64>(length)) +
-                                 " does not match field size " + std::to_string(size));
-    }
-    // Converted on the script's thread, then written in one access: the elements before a
-    // failing one, or all of them.
+    const StackRestore restore(L, 1);
+    LuaStack::pushReference(L, value);
     std::vector<Smp::AnySimple> elements;
     std::exception_ptr failure;
     try {
-        for (Smp::UInt64 i = 0; i < size; ++i) {
-            LuaStack::getIndex(L, table, static_cast<lua_Integer>(i + 1));
-            sol::object element(L, -1);
-            lua_pop(L, 1);
-            elements.push_back(anyFromLua(kind, element));
-        }
+        ArrayFieldWriter::write(L, -1, field, kind, _arrayPolicy,
+                                [&elements](Smp::UInt64, const Smp::AnySimple& element) {
+                                    elements.push_back(element);
+                                });
     } catch (...) {
         failure = std::current_exception();
     }
-    lua_pop(L, 1);
-    corvanite::lua::accessOutside(L, &field, [&field, &elements] {
-        for (Smp::UInt64 i = 0; i < elements.size(); ++i) {
-            field.SetValue(i, elements[i]);
-        }
-    });
+    if (!elements.empty()) {
+        corvanite::lua::accessOutside(L, &field, [&field, &elements] {
+            for (Smp::UInt64 i = 0; i < elements.size(); ++i) {
+                field.SetValue(i, elements[i]);
+            }
+        });
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -97,9 +105,11 @@ void fieldSetValue(Smp::IField* field, sol::object value) {
 }
 
 Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value) {
-    if (!LuaValues::carriesValue(kind)) {
-        throw std::runtime_error(std::string("Can't set value, primitive of type") +
-                                 Smp::toString(kind) + " not supported");
-    }
+    requireValueKind(kind);
     return LuaValues::fromLua(value, kind, LuaValues::binding);
+}
+
+Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, lua_State* L, int index) {
+    requireValueKind(kind);
+    return LuaValues::fromLua(L, index, kind, LuaValues::binding);
 }

@@ -12,3 +12,5 @@ void fieldSetValue(Smp::IField* field, sol::object value);
 
 // A simple value of the kind from a Lua value; throws for kind None and kinds above String8.
 Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value);
+// The same from the value at a stack position.
+Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, lua_State* L, int index);

@@ -1,6 +1,7 @@
 // The module entry: the base library, the module table and its functions, the usertypes.
 #include "LuaApi.h"
 
+#include "SimulatorCreation.h"
 #include "Smp/Uuid.h"
 #include "SolHandlers.h"
 #include "Usertypes.h"

@@ -1,9 +1,10 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <sol/sol.hpp>
 #include <string>
-#include <vector>
 
+#include "EntryReader.h"
 #include "Smp/IComposite.h"
 #include "Smp/ISimulator.h"
 #include "tarnkit/Service.h"
@@ -47,11 +48,8 @@ class LuaBuilder : public tarnkit::Service {
     Smp::ISimulator* requireSimulator() const;
     lua_State* tableState() const;
     Smp::Services::ILogger* phaseLogger() const;
-    // Schedules the entry point of one `schedule` pair (stack positions of key and entry).
-    void scheduleEntry(lua_State* L, int key, int entry, Smp::Services::IScheduler* scheduler,
-                       Smp::Services::IResolver* resolver,
-                       Smp::Services::IEventManager* eventManager,
-                       std::vector<Smp::Services::EventId>& scheduled);
+    // Runs one step's reads of the kept simulation table; the table's stack is restored after.
+    void readTable(const std::function<void(Smp::ISimulator& simulator, EntryValue& table)>& read);
 
     Smp::ISimulator* simulator;
     sol::table configurationTable;

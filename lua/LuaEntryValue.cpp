@@ -1,5 +1,6 @@
 #include "LuaEntryValue.h"
 
+#include "ArrayFieldWriter.h"
 #include "LuaEntryReader.h"
 #include "LuaStack.h"
 #include "LuaValues.h"
@@ -13,31 +14,11 @@ namespace lua {
 
 namespace {
 
-// The simple value of the kind from the Lua value at `index`, by the builder's policy; kind
-// None and kinds above String8 give the empty value of the kind.
-Smp::AnySimple valueAt(lua_State* L, int index, Smp::PrimitiveTypeKind kind) {
-    return LuaValues::carriesValue(kind) ? LuaValues::fromLua(L, index, kind, LuaValues::builder)
-                                         : Smp::AnySimple(kind);
+void refuseLength(Smp::ISimpleArrayField& field, lua_Integer) {
+    throw tarnkit::ExInvalidType(&field, "Lua table size does not match array size");
 }
 
-// Writes every element of the array field from the table (or userdata) at `index`, after
-// checking its length against the field's size.
-void setArray(lua_State* L, Smp::ISimpleArrayField* field, int index, Smp::PrimitiveTypeKind kind) {
-    LuaStack::checkTable(L, index, index);
-    StackRestore restore(L);
-    LuaStack::length(L, index);
-    lua_Integer length = LuaStack::checkInteger(L, -1);
-    lua_pop(L, 1);
-    if (length < 0 || static_cast<Smp::UInt64>(length) != field->GetSize()) {
-        throw tarnkit::ExInvalidType(field, "Lua table size does not match array size");
-    }
-    for (Smp::UInt64 i = 0; i < field->GetSize(); ++i) {
-        LuaStack::getIndex(L, index, static_cast<lua_Integer>(i + 1));
-        Smp::AnySimple element = valueAt(L, -1, kind);
-        lua_pop(L, 1);
-        field->SetValue(i, element);
-    }
-}
+const ArrayFieldWriter::Policy _arrayPolicy{0, &refuseLength, &anyFromLua};
 
 }  // namespace
 
@@ -59,11 +40,62 @@ void LuaEntryValue::forEachChild(
 }
 
 void LuaEntryValue::writeSimple(Smp::ISimpleField& field, Smp::PrimitiveTypeKind kind) {
-    field.SetValue(valueAt(L, index, kind));
+    field.SetValue(anyFromLua(kind, L, index));
 }
 
 void LuaEntryValue::writeArray(Smp::ISimpleArrayField& field, Smp::PrimitiveTypeKind kind) {
-    setArray(L, &field, index, kind);
+    ArrayFieldWriter::write(L, index, field, kind, _arrayPolicy,
+                            [&field](Smp::UInt64 position, const Smp::AnySimple& element) {
+                                field.SetValue(position, element);
+                            });
+}
+
+void LuaEntryValue::withField(const char* key, const std::function<void(EntryValue&)>& visit) {
+    StackRestore restore(L);
+    LuaStack::getField(L, index, key);
+    LuaEntryValue value(L, -1);
+    visit(value);
+}
+
+void LuaEntryValue::forEachPair(
+    const std::function<void(EntryValue& key, EntryValue& value)>& visit) {
+    LuaStack::checkTable(L, index);
+    LuaStack::forEachPair(L, index, [&](int key, int value) {
+        LuaEntryValue keyValue(L, key);
+        LuaEntryValue valueValue(L, value);
+        visit(keyValue, valueValue);
+    });
+}
+
+bool LuaEntryValue::isTable() {
+    const int type = lua_type(L, index);
+    return type == LUA_TTABLE || type == LUA_TUSERDATA;
+}
+
+void LuaEntryValue::checkEntry() {
+    LuaStack::checkTable(L, index, index);
+}
+
+std::string LuaEntryValue::name() {
+    return LuaStack::checkName(L, index);
+}
+
+std::string LuaEntryValue::nameIfString() {
+    return lua_type(L, index) == LUA_TSTRING ? LuaStack::checkName(L, index) : std::string();
+}
+
+std::optional<double> LuaEntryValue::number() {
+    if (lua_type(L, index) != LUA_TNUMBER) {
+        return std::nullopt;
+    }
+    return lua_tonumber(L, index);
+}
+
+std::optional<Smp::Int64> LuaEntryValue::integer() {
+    if (!lua_isinteger(L, index)) {
+        return std::nullopt;
+    }
+    return lua_tointeger(L, index);
 }
 
 }  // namespace lua

@@ -6,6 +6,7 @@
 #include "LuaStack.h"
 #include "LuaValues.h"
 #include "OutsideAccess.h"
+#include "ProtectedCall.h"
 #include "Smp/ISimulator.h"
 #include "Smp/Services/ILogger.h"
 #include "SolHandlers.h"
@@ -52,49 +53,12 @@ const char* fieldTableKey(bool input, bool output, bool state) {
     return "?";
 }
 
-constexpr const char* kNotTable = "value is not a table or a userdata that can behave like one";
-constexpr const char* kInConstructor = "(type check failed in constructor)";
-
 // The binding's panic path, taken without raising a Lua error: the panic handler writes its
 // line and throws sol::error("lua: error: " + message).
 [[noreturn]] void panic(lua_State* L, const std::string& message) {
     lua_pushlstring(L, message.data(), message.size());
     SolHandlers::panic(L);
     throw sol::error(message);  // not reached: the handler always throws
-}
-
-// Why the value at `index` cannot be called, or null when it can (a function, or a table or
-// userdata whose metatable has __call). Reads the metatable raw, so nothing here can fail.
-const char* notCallableReason(lua_State* L, int index) {
-    const int type = lua_type(L, index);
-    if (type == LUA_TFUNCTION) {
-        return nullptr;
-    }
-    if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
-        return "must be a function or table or a userdata";
-    }
-    if (lua_getmetatable(L, index) == 0) {
-        return "value is not a function and does not have overriden metatable";
-    }
-    lua_pushliteral(L, "__call");
-    const bool hasCall = lua_rawget(L, -2) != LUA_TNIL;
-    lua_pop(L, 2);
-    return hasCall ? nullptr
-                   : "value's metatable does not have __call overridden in metatable, cannot "
-                     "call this type";
-}
-
-// The text of the value at `index` (a failed call's message handler result); "" when it is
-// not a string or a number.
-std::string stackText(lua_State* L, int index) {
-    size_t size = 0;
-    const char* text = lua_tolstring(L, index, &size);
-    return text != nullptr ? std::string(text, size) : std::string();
-}
-
-// The message handler's text of a failed protected call.
-std::string errorText(const sol::protected_function_result& result) {
-    return stackText(result.lua_state(), result.stack_index());
 }
 
 Smp::Int64 integerElement(lua_State* L, int index) {
@@ -149,44 +113,33 @@ void raiseInterrupted(lua_State* L, lua_Debug*) {
 LuaModel::EntryPoint::EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
                                  const sol::protected_function& function,
                                  sol::reference modelObject)
-    : EntryPoint(name, description, owner, function, std::move(modelObject),
-                 sol::protected_function::get_default_handler(owner->luaState.lua_state())) {}
-
-LuaModel::EntryPoint::EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
-                                 const sol::protected_function& function,
-                                 sol::reference modelObject, sol::reference handler)
     : tarnkit::EntryPoint(name, description, owner),
-      handlerIndex(handler.valid() ? handler.registry_index() : LUA_NOREF),
       // Referenced from the model's main thread: the caller may run in a coroutine that the
       // collector frees long before the entry point is executed.
-      luaFunction(owner->luaState.lua_state(), function, std::move(handler)),
+      luaFunction(owner->luaState.lua_state(), function,
+                  sol::protected_function::get_default_handler(owner->luaState.lua_state())),
       modelObject(std::move(modelObject)),
       owner(owner) {}
 
-// Members go in reverse order: the model object, then the handler, then the function.
+// Members go in reverse order: the model object, then the function and its handler.
 LuaModel::EntryPoint::~EntryPoint() = default;
 
-// The message handler, the function and the model object come straight from their registry
-// references: one protected call. On failure the handler's text (message and traceback) is
+// The function and the model object come straight from their registry references, the state's
+// message handler below them: one protected call, whose failure (message and traceback) is
 // logged. The stack is left as it was found.
 void LuaModel::EntryPoint::Execute() const {
     lua_State* L = luaFunction.lua_state();
-    if (lua_checkstack(L, 3) == 0) {
+    if (lua_checkstack(L, 2) == 0) {
         owner->logError(this, "entry point '" + std::string(GetName()) +
                                   "': no room on the Lua stack for the call");
         return;
     }
     const int top = lua_gettop(L);
-    // Without a handler (the state has no default one) the error value is logged as it is.
-    int handler = 0;
-    if (handlerIndex != LUA_NOREF) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, handlerIndex);
-        handler = top + 1;
-    }
     lua_rawgeti(L, LUA_REGISTRYINDEX, luaFunction.registry_index());
     lua_rawgeti(L, LUA_REGISTRYINDEX, modelObject.registry_index());
-    if (lua_pcall(L, 1, 0, handler) != LUA_OK) {
-        owner->logError(this, stackText(L, -1));
+    std::string error;
+    if (!ProtectedCall::run(L, 1, 0, error, ProtectedCall::Report::traceback)) {
+        owner->logError(this, error);
     }
     lua_settop(L, top);
 }
@@ -227,8 +180,7 @@ sol::table LuaModel::readModelTable() {
         if (lua_type(L, -1) == LUA_TTABLE || lua_type(L, -1) == LUA_TUSERDATA) {
             return sol::table(L, -1);
         }
-        failure =
-            LuaStack::typeError(-1, "table", LuaStack::typeName(L, -1), kNotTable, kInConstructor);
+        failure = LuaStack::tableError(L, -1, -1);
     }
     panic(L, failure);
 }
@@ -256,17 +208,15 @@ void LuaModel::call(Smp::String8 name) {
         if (lua_isnil(L, -1)) {
             return;
         }
-        const char* reason = notCallableReason(L, -1);
-        if (reason == nullptr) {
-            const sol::protected_function hook(L, -1);
-            const sol::protected_function_result result = hook(sol::make_object(L, this));
-            if (!result.valid()) {
-                logError(this, errorText(result));
+        refusal = LuaStack::callError(L, -1, -1);
+        if (refusal.empty()) {
+            sol::stack::push(L, this);
+            std::string error;
+            if (!ProtectedCall::run(L, 1, 0, error, ProtectedCall::Report::traceback)) {
+                logError(this, error);
             }
             return;
         }
-        refusal =
-            LuaStack::typeError(-1, "function", LuaStack::typeName(L, -1), reason, kInConstructor);
     }
     panic(L, refusal);
 }

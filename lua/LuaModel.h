@@ -31,13 +31,7 @@ class LuaModel : public tarnkit::Model,
         void Execute() const override;
 
       private:
-        // Takes the handler into luaFunction: a moved reference keeps its registry index.
-        EntryPoint(Smp::String8 name, Smp::String8 description, LuaModel* owner,
-                   const sol::protected_function& function, sol::reference modelObject,
-                   sol::reference handler);
-
-        // The registry index of luaFunction's handler (owned by luaFunction); LUA_NOREF for none.
-        int handlerIndex;
+        // The function, with its own reference to the state's message handler.
         sol::protected_function luaFunction;
         sol::reference modelObject;
         LuaModel* owner;
@@ -67,7 +61,6 @@ class LuaModel : public tarnkit::Model,
     void addEntryPoint(Smp::String8 name, Smp::String8 description,
                        sol::protected_function function);
     void publishFields(sol::table fields);
-    void publishFieldsImpl(sol::table table, bool input, bool output, bool state);
     sol::lua_value getValue(Smp::String8 name, sol::this_state state);
     void setValue(Smp::String8 name, sol::object value);
 
@@ -89,6 +82,8 @@ class LuaModel : public tarnkit::Model,
     static std::string scriptPathOf(Smp::String8 name);
     // The script's global `model`, a table or userdata; else the binding's panic path.
     sol::table readModelTable();
+    // Publishes every pair of one sub-table of Publish with its flags.
+    void publishFieldsImpl(sol::table table, bool input, bool output, bool state);
     void publishEntry(lua_State* L, Smp::String8 name, int valueIndex, bool input, bool output,
                       bool state);
     Smp::ISimulator* findSimulator() const;

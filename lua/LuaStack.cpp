@@ -7,10 +7,15 @@ namespace lua {
 
 namespace {
 
+// The texts that follow the binding's type checks.
 const char* const _tableReason = "value is not a table or a userdata that can behave like one";
-const char* const _tableLast = "(type check failed in constructor)";
+const char* const _inConstructor = "(type check failed in constructor)";
 const char* const _integerReason =
     "not a numeric type that fits exactly an integer (number maybe has significant decimals)";
+const char* const _notCallableType = "must be a function or table or a userdata";
+const char* const _noMetatable = "value is not a function and does not have overriden metatable";
+const char* const _noCall =
+    "value's metatable does not have __call overridden in metatable, cannot call this type";
 
 // The bodies of the protected calls. Each runs on a fresh C frame that holds nothing of ours,
 // so a Lua error raised inside only unwinds Lua's own frames.
@@ -153,6 +158,31 @@ std::string LuaStack::typeError(int index, const std::string& expected, const st
     return typeError(index, expected, received) + ": " + reason + " " + last;
 }
 
+std::string LuaStack::tableError(lua_State* L, int index, int reportedIndex) {
+    return typeError(reportedIndex, "table", typeName(L, index), _tableReason, _inConstructor);
+}
+
+std::string LuaStack::callError(lua_State* L, int index, int reportedIndex) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TFUNCTION) {
+        return std::string();
+    }
+    const char* reason = _notCallableType;
+    if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
+        reason = _noMetatable;
+        if (lua_getmetatable(L, index) != 0) {
+            lua_pushliteral(L, "__call");
+            const bool hasCall = lua_rawget(L, -2) != LUA_TNIL;
+            lua_pop(L, 2);
+            if (hasCall) {
+                return std::string();
+            }
+            reason = _noCall;
+        }
+    }
+    return typeError(reportedIndex, "function", typeName(L, index), reason, _inConstructor);
+}
+
 void LuaStack::reserve(lua_State* L, int n) {
     if (!lua_checkstack(L, n)) {
         raise("not enough space left on Lua stack");
@@ -168,7 +198,7 @@ void LuaStack::raiseTypeError(lua_State* L, int index, int reportedIndex, const 
 }
 
 void LuaStack::raiseTableError(lua_State* L, int index, int reportedIndex) {
-    raise(typeError(reportedIndex, "table", typeName(L, index), _tableReason, _tableLast));
+    raise(tableError(L, index, reportedIndex));
 }
 
 std::string LuaStack::checkString(lua_State* L, int index, int reportedIndex) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "LuaError.h"
+#include "StackRestore.h"
 
 namespace corvanite {
 namespace lua {
@@ -40,8 +41,7 @@ class LuaStack {
         if (lua_type(L, index) != LUA_TTABLE) {
             return;
         }
-        reserve(L, 1);
-        const TopRestore restore{L, lua_gettop(L)};
+        const StackRestore restore(L, 1);
         lua_pushnil(L);
         while (next(L, index)) {
             const int value = lua_gettop(L);
@@ -57,7 +57,7 @@ class LuaStack {
     template <typename Visit>
     static bool forEachMetaPair(lua_State* L, int index, Visit&& visit) {
         index = lua_absindex(L, index);
-        const TopRestore restore{L, lua_gettop(L)};
+        const StackRestore restore(L);
         if (!pushPairs(L, index)) {
             return false;
         }
@@ -73,7 +73,7 @@ class LuaStack {
     // Lua's type name of the value, or the __name of a userdata's metatable.
     static std::string typeName(lua_State* L, int index);
 
-    // The binding's type-check texts:
+    // The binding's type-check texts, every one built here:
     //   "stack index %d, expected %s, received %s"
     //   "stack index %d, expected %s, received %s: %s %s"
     static std::string typeError(int index, const std::string& expected,
@@ -81,6 +81,12 @@ class LuaStack {
     static std::string typeError(int index, const std::string& expected,
                                  const std::string& received, const std::string& reason,
                                  const std::string& last);
+    // The table check's text for the value at `index`, reported at `reportedIndex`.
+    static std::string tableError(lua_State* L, int index, int reportedIndex);
+    // The function check's text for the value at `index`, reported at `reportedIndex`; "" when
+    // the value can be called (a function, or a table or userdata whose metatable has __call).
+    // Reads the metatable raw, so that it raises nothing but the memory error of the text.
+    static std::string callError(lua_State* L, int index, int reportedIndex);
 
     // Room for `n` more values on the stack, else LuaError (lua_checkstack itself never raises).
     static void reserve(lua_State* L, int n);
@@ -89,8 +95,7 @@ class LuaStack {
     [[noreturn]] static void raise(const std::string& message);
     [[noreturn]] static void raiseTypeError(lua_State* L, int index, int reportedIndex,
                                             const char* expected);
-    // The table check: "value is not a table or a userdata that can behave like one",
-    // "(type check failed in constructor)".
+    // The table check (tableError).
     [[noreturn]] static void raiseTableError(lua_State* L, int index, int reportedIndex);
 
     // Checks used by the builder and the model, each raising the text above when it fails.
@@ -105,12 +110,6 @@ class LuaStack {
     static lua_Integer checkInteger(lua_State* L, int index, int reportedIndex = -1);
 
   private:
-    struct TopRestore {
-        lua_State* L;
-        int top;
-        ~TopRestore() { lua_settop(L, top); }
-    };
-
     // Pushes the iterator, state and control value that the __pairs metamethod of the value at
     // `index` gives; false, pushing nothing, when it has none.
     static bool pushPairs(lua_State* L, int index);

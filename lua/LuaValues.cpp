@@ -269,6 +269,11 @@ Smp::AnySimple anyFromLua(Kind kind, const sol::object& value) {
                                          : Smp::AnySimple(kind);
 }
 
+Smp::AnySimple anyFromLua(Kind kind, lua_State* L, int index) {
+    return LuaValues::carriesValue(kind) ? LuaValues::fromLua(L, index, kind, LuaValues::builder)
+                                         : Smp::AnySimple(kind);
+}
+
 sol::object LuaValues::toLua(lua_State* L, const Smp::AnySimple& value) {
     const KindConversion* conversion = conversionOf(value.GetType());
     return conversion != nullptr ? conversion->toLua(L, value.value)

@@ -52,6 +52,8 @@ class LuaValues {
 // Simple value of the kind from a Lua value, for the initial values of the simulation table:
 // the builder's policy, and the empty value of the kind for kind None and kinds above String8.
 Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, const sol::object& value);
+// The same from the value at a stack position.
+Smp::AnySimple anyFromLua(Smp::PrimitiveTypeKind kind, lua_State* L, int index);
 
 }  // namespace lua
 }  // namespace corvanite

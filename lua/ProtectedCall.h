@@ -10,10 +10,16 @@ namespace lua {
 // whose metatable has __tostring as what that gives, any other value as a fallback text.
 class ProtectedCall {
   public:
+    // What a failed call's text holds: the error's text alone, or followed by Lua's traceback
+    // (messageHandler, placed below the function for the call as lua.c's docall places it).
+    enum class Report { text, traceback };
+
     // Calls the function pushed below its `nargs` arguments; its `nresults` results stay on the
     // stack. On failure pops the error value and gives false, with its text in `error`
-    // (fallback: "(error object is a <type> value)"). Raises no Lua error.
-    static bool run(lua_State* L, int nargs, int nresults, std::string& error);
+    // (fallback: "(error object is a <type> value)"). Raises no Lua error, and allocates nothing
+    // unless the call fails.
+    static bool run(lua_State* L, int nargs, int nresults, std::string& error,
+                    Report report = Report::text);
     // The same, throwing LuaError with the error's text on failure; an error value that is no
     // string is kept for the binding to raise again (keepRaised).
     static void runOrThrow(lua_State* L, int nargs, int nresults);

@@ -1,8 +1,6 @@
 #pragma once
 #include <lua.hpp>
 
-#include "LuaStack.h"
-
 namespace corvanite {
 namespace lua {
 
@@ -10,11 +8,7 @@ namespace lua {
 // frame found it; reserves room for `slots` values first (LuaError when there is none).
 class StackRestore {
   public:
-    explicit StackRestore(lua_State* L, int slots = 0) : L(L), top(lua_gettop(L)) {
-        if (slots > 0) {
-            LuaStack::reserve(L, slots);
-        }
-    }
+    explicit StackRestore(lua_State* L, int slots = 0);
     ~StackRestore() { lua_settop(L, top); }
     StackRestore(const StackRestore&) = delete;
     StackRestore& operator=(const StackRestore&) = delete;

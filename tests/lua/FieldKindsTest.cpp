@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "FieldBinding.h"
 #include "LuaApi.h"
 #include "LuaValues.h"
 #include "Smp/ISimpleField.h"
