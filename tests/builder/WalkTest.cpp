@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "BuilderFixture.h"
-#include "BuilderWalk.h"
 #include "Smp/ISimpleField.h"
+#include "builder/BuilderWalk.h"
 
 namespace corvanite {
 namespace lua {

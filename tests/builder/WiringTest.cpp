@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BuilderFixture.h"
-#include "BuilderWiring.h"
+#include "builder/BuilderWiring.h"
 
 namespace corvanite {
 namespace lua {

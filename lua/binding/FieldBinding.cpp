@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "ArrayFieldWriter.h"
-#include "LuaStack.h"
 #include "LuaValues.h"
 #include "OutsideAccess.h"
 #include "Smp/ISimpleArrayField.h"
 #include "Smp/ISimpleField.h"
-#include "StackRestore.h"
+#include "support/LuaStack.h"
+#include "support/StackRestore.h"
 
 using corvanite::lua::ArrayFieldWriter;
 using corvanite::lua::LuaStack;

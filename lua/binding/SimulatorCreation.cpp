@@ -6,10 +6,10 @@
 #include <string>
 
 #include "DLib.h"
-#include "LuaBuilder.h"
-#include "LuaError.h"
-#include "LuaStack.h"
 #include "SimulatorOwner.h"
+#include "builder/LuaBuilder.h"
+#include "support/LuaError.h"
+#include "support/LuaStack.h"
 
 using corvanite::lua::LuaError;
 using corvanite::lua::LuaStack;

@@ -4,15 +4,15 @@
 #include <iostream>
 #include <string>
 
-#include "LuaBuilder.h"
-#include "LuaError.h"
-#include "LuaStack.h"
 #include "OutsideAccess.h"
 #include "Smp/IComposite.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/IOutputField.h"
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/ITimeKeeper.h"
+#include "builder/LuaBuilder.h"
+#include "support/LuaError.h"
+#include "support/LuaStack.h"
 
 using corvanite::lua::LuaError;
 using corvanite::lua::LuaStack;

@@ -3,14 +3,14 @@
 #include <iostream>
 #include <string>
 
-#include "LuaStack.h"
-#include "LuaValues.h"
-#include "OutsideAccess.h"
-#include "ProtectedCall.h"
 #include "Smp/ISimulator.h"
 #include "Smp/Services/ILogger.h"
-#include "SolHandlers.h"
-#include "StackRestore.h"
+#include "binding/LuaValues.h"
+#include "binding/OutsideAccess.h"
+#include "support/LuaStack.h"
+#include "support/ProtectedCall.h"
+#include "support/SolHandlers.h"
+#include "support/StackRestore.h"
 
 namespace corvanite {
 namespace lua {

@@ -3,7 +3,7 @@
 #include <atomic>
 
 namespace corvanite {
-namespace prompt {
+namespace lua {
 
 namespace {
 
@@ -50,5 +50,5 @@ InterruptOnSigint::~InterruptOnSigint() {
     interrupted.store(previousState_);
 }
 
-}  // namespace prompt
+}  // namespace lua
 }  // namespace corvanite

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "LuaValues.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/IOutputField.h"
 #include "Smp/Services/ILinkRegistry.h"
+#include "binding/LuaValues.h"
 #include "tarnkit/smpext/ISchedulerOnEvent.h"
 
 namespace corvanite {

@@ -1,8 +1,8 @@
 #include "LuaEntryReader.h"
 
 #include "LuaEntryValue.h"
-#include "LuaStack.h"
-#include "StackRestore.h"
+#include "support/LuaStack.h"
+#include "support/StackRestore.h"
 
 namespace corvanite {
 namespace lua {

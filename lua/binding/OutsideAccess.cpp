@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "LuaError.h"
-#include "ProtectedCall.h"
 #include "corvanite/kern/IOutsideAccess.h"
+#include "support/LuaError.h"
+#include "support/ProtectedCall.h"
 
 namespace corvanite {
 namespace lua {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "ProtectedCall.h"
+#include "support/ProtectedCall.h"
 
 namespace corvanite {
 namespace lua {

@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "FieldBinding.h"
-#include "LuaBuilder.h"
-#include "LuaModel.h"
 #include "ObjectBinding.h"
 #include "OutsideAccess.h"
 #include "Smp/IComposite.h"
@@ -17,6 +15,8 @@
 #include "Smp/Services/IResolver.h"
 #include "Smp/Services/IScheduler.h"
 #include "Smp/Services/ITimeKeeper.h"
+#include "builder/LuaBuilder.h"
+#include "model/LuaModel.h"
 
 namespace corvanite {
 namespace lua {

@@ -1,12 +1,12 @@
 #include "LuaEntryValue.h"
 
-#include "ArrayFieldWriter.h"
 #include "LuaEntryReader.h"
-#include "LuaStack.h"
-#include "LuaValues.h"
 #include "Smp/ISimpleArrayField.h"
 #include "Smp/ISimpleField.h"
-#include "StackRestore.h"
+#include "binding/ArrayFieldWriter.h"
+#include "binding/LuaValues.h"
+#include "support/LuaStack.h"
+#include "support/StackRestore.h"
 #include "tarnkit/Exception.h"
 
 namespace corvanite {

@@ -8,7 +8,7 @@
 #include <lua.hpp>
 
 namespace corvanite {
-namespace prompt {
+namespace lua {
 
 class InterruptOnSigint {
   public:
@@ -24,5 +24,5 @@ class InterruptOnSigint {
     struct sigaction previousAction_;
 };
 
-}  // namespace prompt
+}  // namespace lua
 }  // namespace corvanite

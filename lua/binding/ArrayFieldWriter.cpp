@@ -1,7 +1,7 @@
 #include "ArrayFieldWriter.h"
 
-#include "LuaStack.h"
-#include "StackRestore.h"
+#include "support/LuaStack.h"
+#include "support/StackRestore.h"
 
 namespace corvanite {
 namespace lua {

@@ -10,10 +10,10 @@
 #include "BuilderWiring.h"
 #include "LuaEntryReader.h"
 #include "LuaEntryValue.h"
-#include "LuaStack.h"
-#include "ProtectedCall.h"
 #include "Smp/Services/ILogger.h"
-#include "StackRestore.h"
+#include "support/LuaStack.h"
+#include "support/ProtectedCall.h"
+#include "support/StackRestore.h"
 
 namespace corvanite {
 namespace lua {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "LuaStack.h"
-#include "ProtectedCall.h"
 #include "Smp/IObject.h"
-#include "StackRestore.h"
+#include "support/LuaStack.h"
+#include "support/ProtectedCall.h"
+#include "support/StackRestore.h"
 
 namespace corvanite {
 namespace lua {

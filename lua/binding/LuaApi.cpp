@@ -3,8 +3,8 @@
 
 #include "SimulatorCreation.h"
 #include "Smp/Uuid.h"
-#include "SolHandlers.h"
 #include "Usertypes.h"
+#include "support/SolHandlers.h"
 #include "tarnkit/Utils.h"
 
 namespace {
