@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "BenchReporter.h"
-#include "LuaModel.h"
 #include "Smp/IComposite.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/ISimulator.h"
 #include "corvanite/kern/Kernel.h"
+#include "model/LuaModel.h"
 
 namespace {
 

@@ -14,6 +14,14 @@ function(corvanite_warnings target)
   endif()
 endfunction()
 
+# corvanite_link_needed(<target> <library>...): links the libraries so that the target names
+# them as needed libraries even when it uses no symbol of theirs (the linker drops such libraries
+# under --as-needed, which some toolchains pass by default).
+function(corvanite_link_needed target)
+  target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed" ${ARGN}
+    "-Wl,--pop-state")
+endfunction()
+
 # sol2 as every deliverable uses it: all safety checks on, C build of Lua.
 add_library(corvanite_sol2 INTERFACE)
 target_compile_definitions(corvanite_sol2 INTERFACE SOL_ALL_SAFETIES_ON=1)

@@ -4,13 +4,13 @@
 #include <sol/sol.hpp>
 #include <string>
 
-#include "InterruptOnSigint.h"
-#include "SolHandlers.h"
+#include "support/InterruptOnSigint.h"
+#include "support/SolHandlers.h"
 
 namespace {
 
+using corvanite::lua::InterruptOnSigint;
 using corvanite::lua::SolHandlers;
-using corvanite::prompt::InterruptOnSigint;
 
 // Written before each script.
 const char* const _beforeScript = "print(\"plop\")";

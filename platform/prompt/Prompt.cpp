@@ -28,14 +28,14 @@
 #include <string>
 
 #include "HistoryFile.h"
-#include "InterruptOnSigint.h"
 #include "LineReader.h"
+#include "support/InterruptOnSigint.h"
 
 namespace {
 
+using corvanite::lua::InterruptOnSigint;
 using corvanite::prompt::HistoryFile;
 using corvanite::prompt::Input;
-using corvanite::prompt::InterruptOnSigint;
 using corvanite::prompt::LineReader;
 
 // Stack slots of enter(), set up by readSettings.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "LuaBuilder.h"
 #include "Smp/ISimulator.h"
+#include "builder/LuaBuilder.h"
 #include "corvanite/kern/Kernel.h"
 
 namespace corvanite {

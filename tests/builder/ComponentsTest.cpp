@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "BuilderFixture.h"
-#include "LuaBuilder.h"
 #include "Smp/IContainer.h"
+#include "builder/LuaBuilder.h"
 
 namespace corvanite {
 namespace lua {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "LuaStack.h"
+#include "support/LuaStack.h"
 
 namespace corvanite {
 namespace lua {

@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "BuilderFixture.h"
-#include "BuilderWalk.h"
 #include "Smp/ISimpleField.h"
+#include "builder/BuilderWalk.h"
 
 namespace corvanite {
 namespace lua {
@@ -24,24 +25,35 @@ class FakeEntry;
 // writes are recorded.
 class FakeValue : public EntryValue {
   public:
-    FakeValue(Reads& reads, int number) : reads(reads), number(number) {}
+    FakeValue(Reads& reads, int number) : reads(reads), initial(number) {}
     FakeValue(Reads& reads, std::vector<std::pair<std::string, FakeEntry>> children)
         : reads(reads), table(true), children(std::move(children)) {}
 
     void forEachChild(bool nameFirst,
                       const std::function<void(const std::string&, EntryReader&)>& visit) override;
     void writeSimple(Smp::ISimpleField& field, Smp::PrimitiveTypeKind kind) override {
-        reads.push_back("write " + std::to_string(number) + " " + Smp::toString(kind));
-        field.SetValue(Smp::AnySimple(kind, Smp::Int32(number)));
+        reads.push_back("write " + std::to_string(initial) + " " + Smp::toString(kind));
+        field.SetValue(Smp::AnySimple(kind, Smp::Int32(initial)));
     }
     void writeArray(Smp::ISimpleArrayField&, Smp::PrimitiveTypeKind) override {
         throw std::logic_error("these entries give no array");
     }
+    // The walk reads entries and initial values only.
+    void withField(const char*, const std::function<void(EntryValue&)>&) override { unread(); }
+    void forEachPair(const std::function<void(EntryValue&, EntryValue&)>&) override { unread(); }
+    bool isTable() override { unread(); }
+    void checkEntry() override { unread(); }
+    std::string name() override { unread(); }
+    std::string nameIfString() override { unread(); }
+    std::optional<double> number() override { unread(); }
+    std::optional<Smp::Int64> integer() override { unread(); }
 
   private:
+    [[noreturn]] static void unread() { throw std::logic_error("the walk reads no such value"); }
+
     Reads& reads;
     bool table = false;
-    int number = 0;
+    int initial = 0;
     std::vector<std::pair<std::string, FakeEntry>> children;
 };
 

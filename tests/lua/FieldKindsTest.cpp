@@ -6,9 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "LuaApi.h"
-#include "LuaValues.h"
 #include "Smp/ISimpleField.h"
+#include "binding/FieldBinding.h"
+#include "binding/LuaApi.h"
+#include "binding/LuaValues.h"
 #include "tarnkit/Object.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "LuaApi.h"
 #include "Smp/ISimpleArrayField.h"
+#include "binding/LuaApi.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "LuaError.h"
-#include "SolHandlers.h"
+#include "support/LuaError.h"
+#include "support/SolHandlers.h"
 
 using corvanite::lua::LuaError;
 using corvanite::lua::SolHandlers;

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "LuaModel.h"
 #include "ModelFixture.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/Services/IScheduler.h"
+#include "model/LuaModel.h"
 
 namespace corvanite {
 namespace lua {

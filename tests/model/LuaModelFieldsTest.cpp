@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "LuaModel.h"
 #include "ModelFixture.h"
 #include "Smp/IPublication.h"
+#include "model/LuaModel.h"
 #include "tarnkit/Collection.h"
 
 namespace corvanite {

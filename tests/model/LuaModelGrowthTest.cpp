@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "LuaModel.h"
 #include "ModelFixture.h"
 #include "Smp/IEntryPoint.h"
+#include "model/LuaModel.h"
 
 namespace corvanite {
 namespace lua {

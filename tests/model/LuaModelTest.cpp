@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "LuaModel.h"
 #include "ModelFixture.h"
 #include "Smp/IEntryPoint.h"
 #include "Smp/Services/IResolver.h"
+#include "model/LuaModel.h"
 
 namespace corvanite {
 namespace lua {

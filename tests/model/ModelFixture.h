@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "LuaModel.h"
 #include "Smp/ISimulator.h"
 #include "corvanite/kern/Kernel.h"
+#include "model/LuaModel.h"
 
 namespace corvanite {
 namespace lua {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "LuaModel.h"
 #include "ModelFixture.h"
 #include "Smp/IFactory.h"
+#include "model/LuaModel.h"
 #include "tarnkit/Utils.h"
 
 extern "C" bool Initialise(Smp::ISimulator* simulator);
