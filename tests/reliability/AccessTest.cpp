@@ -1,14 +1,16 @@
 // REST clients and the simulator's own thread on one simulator. Writes and reads of a text
 // field while other clients hold and run the simulation, or store and restore it: every reply
 // is whole and no write is lost. Requests that wait for a scheduler held up by a long entry
-// point delay only themselves; the requests that need no scheduler never wait for it. On a
-// kernel without an outside-access rule the service follows the executing events.
+// point delay only themselves; the requests that need no scheduler never wait for it. Work that
+// has started is answered with its outcome however late it ends. On a kernel without an
+// outside-access rule the service follows the executing events.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,10 +20,13 @@
 #include "Gate.h"
 #include "Replies.h"
 #include "RestSimulation.h"
+#include "Smp/ISimpleField.h"
 #include "Smp/Services/IScheduler.h"
 #include "StateFiles.h"
 #include "corvanite/kern/IOutsideAccess.h"
+#include "tarnkit/Collection.h"
 #include "tarnkit/EntryPoint.h"
+#include "tarnkit/Model.h"
 
 namespace {
 
@@ -293,6 +298,99 @@ TEST(AccessTest, AReadThatTheSchedulerDoesNotServeInTimeIsAnswered504) {
     simulation.simulator->Hold(true);
     EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "32");
 }
+
+// An Int32 field whose read, and whose write once its bytes are in, wait in a gate: the work of
+// a request on it has started, and lasts for as long as the test keeps the gate shut.
+class GatedField : public tarnkit::Object, public virtual Smp::ISimpleField {
+  public:
+    explicit GatedField(Smp::IObject* parent) : tarnkit::Object("gated", "", parent, false) {}
+
+    void Restore(Smp::IStorageReader* reader) override {
+        reader->Restore(&value, sizeof value);
+        gate.Execute();
+    }
+    void Store(Smp::IStorageWriter* writer) override { writer->Store(&value, sizeof value); }
+    Smp::ViewKind GetView() const override { return Smp::ViewKind::VK_All; }
+    Smp::Bool IsState() const override { return true; }
+    Smp::Bool IsInput() const override { return false; }
+    Smp::Bool IsOutput() const override { return false; }
+    const Smp::Publication::IType* GetType() const override { return nullptr; }
+    Smp::PrimitiveTypeKind GetPrimitiveTypeKind() const override {
+        return Smp::PrimitiveTypeKind::PTK_Int32;
+    }
+    Smp::AnySimple GetValue() const override {
+        gate.Execute();
+        return Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, value);
+    }
+    void SetValue(const Smp::AnySimple& simple) override { value = simple.value.int32Value; }
+
+    Gate gate;
+    Smp::Int32 value = 32;  // touched under the outside-access rule only
+};
+
+// A model "gated" with that one field.
+class GatedModel : public tarnkit::Model {
+  public:
+    explicit GatedModel(Smp::IObject* parent) : tarnkit::Model("gated", "", parent), field(this) {
+        fields.append(&field);
+    }
+    Smp::IField* GetField(Smp::String8 name) const override {
+        return name != nullptr && std::string(name) == "gated" ? &field : nullptr;
+    }
+    const Smp::FieldCollection* GetFields() const override { return &fields; }
+
+    mutable GatedField field;
+
+  private:
+    tarnkit::Collection<Smp::IField> fields;
+};
+
+// A request whose work needs the gated field, and what its reply holds once the work ends.
+struct StartedCase {
+    const char* name;
+    bool write;
+    const char* path;
+    const char* found;  // in the body
+};
+
+void PrintTo(const StartedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A work that the scheduler has started before the bound passes, and that ends after it, is
+// answered with its outcome: a read or a document with the value, a write with 200 once the
+// value is in. Never 504 for work that has been done.
+class StartedWorkTest : public ::testing::TestWithParam<StartedCase> {};
+
+TEST_P(StartedWorkTest, IsAnsweredWithItsOutcomeAfterTheBound) {
+    const StartedCase& c = GetParam();
+    RestSimulation simulation;
+    auto* model = new GatedModel(simulation.simulator);
+    simulation.simulator->AddModel(model);
+    simulation.simulator->Run();
+    Reply reply;
+    std::thread client([&simulation, &reply, &c] {
+        reply =
+            c.write ? simulation.post(c.path, R"({"value":"2a000000"})") : simulation.get(c.path);
+    });
+    ASSERT_TRUE(model->field.gate.awaitEntered());
+    std::this_thread::sleep_for(bound + settle);
+    EXPECT_TRUE(model->field.gate.holds()) << "the work ended before the bound";
+    model->field.gate.open();
+    client.join();
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_NE(reply.body.find(c.found), std::string::npos) << reply.body;
+    simulation.simulator->Hold(true);
+    EXPECT_EQ(model->field.value, c.write ? 42 : 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadWriteAndDocument, StartedWorkTest,
+    ::testing::Values(StartedCase{"Write", true, "/Models/gated/fields/gated", ""},
+                      StartedCase{"Read", false, "/Models/gated/fields/gated", R"("value":"32")"},
+                      StartedCase{"Document", false, "/Models/gated?recursive=true",
+                                  R"("value":"32")"}),
+    [](const ::testing::TestParamInfo<StartedCase>& info) { return info.param.name; });
 
 // A Hold behind an entry point that does not return has started: it is answered with its
 // outcome when the entry point returns, however long after the bound. A command queued behind

@@ -543,13 +543,14 @@ TEST_F(ShellTest, CtrlCEndsAWaitForTheSchedulerAndWithdrawsItsWork) {
     const AccessCase cases[] = {
         {"read", "print(spinner.count.Value)"},
         {"write", "spinner.count.Value = 7"},
+        {"array write", "spinner.pair.Value = {3, 4}"},
         {"execute", "spinner:GetEntryPoint('step'):Execute()"},
     };
     const std::string started = dir + "/not-started";
     const std::string spinning = dir + "/spinning";
     const std::string simulation = spinnerSimulation(
         "model = {\n"
-        "  publish = function(m) m:Publish { output = { count = 0 } } end,\n"
+        "  publish = function(m) m:Publish { output = { count = 0, pair = { 0, 0 } } } end,\n"
         "  configure = function(m)\n"
         "    m:AddEntryPoint('spin', '', function()\n"
         "      os.remove('" +
