@@ -222,7 +222,6 @@ void HttpSession::do_handle() {
         HttpReq request = toRequest(message);
         HttpReplies::answer(listener_.router(), request, reply_);
     }
-    bodyHold_.release();  // the handler has kept what it needs of the body
     after_handler();
 }
 
@@ -284,7 +283,10 @@ void HttpSession::finish(const HttpFill& fill) {
     send();
 }
 
+// The body stays charged to the budget until here: the work of a deferred reply may keep what
+// it needs of the body until the reply is made.
 void HttpSession::send() {
+    bodyHold_.release();
     onTimeout_ = nullptr;
     started_ = nullptr;
     do_write(HttpReplies::message(listener_.router(), reply_, version_, keepAlive_, head_));
