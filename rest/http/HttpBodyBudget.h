@@ -6,7 +6,8 @@ namespace corvanite {
 namespace rest {
 
 // One budget for the bodies of all requests in flight on a server: a body takes room from it
-// as its bytes arrive (HttpBudgetedBody) and gives it back once the body is gone.
+// as its bytes arrive (HttpBudgetedBody) and gives it back once the request's reply is made
+// (HttpBodyHold).
 class HttpBodyBudget {
   public:
     explicit HttpBodyBudget(std::size_t bytes) : limit_(bytes) {}

@@ -8,8 +8,9 @@ namespace corvanite {
 namespace rest {
 
 // What one connection's request body holds of the server's budget for bodies in flight: taken
-// as the body grows while it arrives, given back at once when the body is gone. On the
-// connection's I/O thread.
+// as the body grows while it arrives, given back once the request's reply is made (what the
+// handler kept of the body may live until then) or the connection ends. On the connection's
+// I/O thread.
 class HttpBodyHold {
   public:
     // `limit`: the most a body may take (the body limit).

@@ -176,13 +176,30 @@ void HttpSession::on_read_header(beast::error_code ec, std::size_t) {
 }
 
 // Empty lines before a request line are ignored (RFC 9112, 2.2), within the request's time: one
-// is taken off the buffer and the request read again.
+// is taken off the buffer and the request read again. A CR that has come without its LF waits
+// for what follows it.
 bool HttpSession::skipEmptyLine() {
     const beast::string_view bytes(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+    if (bytes == "\r") {
+        do_read_line_end();
+        return true;
+    }
     if (bytes.substr(0, 2) != "\r\n") return false;
     buffer_.consume(2);
     do_read_header();
     return true;
+}
+
+void HttpSession::do_read_line_end() {
+    socket_.async_read_some(
+        buffer_.prepare(ReadLimit - buffer_.size()),
+        beast::bind_front_handler(&HttpSession::on_read_line_end, shared_from_this()));
+}
+
+void HttpSession::on_read_line_end(beast::error_code ec, std::size_t bytes) {
+    if (ec) return fail(ec, "reading a request");
+    buffer_.commit(bytes);
+    do_read_header();
 }
 
 // A client that waits for "100 Continue" before it sends the body gets it here.
@@ -222,7 +239,6 @@ void HttpSession::do_handle() {
         HttpReq request = toRequest(message);
         HttpReplies::answer(listener_.router(), request, reply_);
     }
-    bodyHold_.release();  // the handler has kept what it needs of the body
     after_handler();
 }
 
@@ -284,7 +300,10 @@ void HttpSession::finish(const HttpFill& fill) {
     send();
 }
 
+// The body stays charged to the budget until here: the work of a deferred reply may keep what
+// it needs of the body until the reply is made.
 void HttpSession::send() {
+    bodyHold_.release();
     onTimeout_ = nullptr;
     started_ = nullptr;
     do_write(HttpReplies::message(listener_.router(), reply_, version_, keepAlive_, head_));

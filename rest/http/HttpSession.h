@@ -66,6 +66,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     // When the buffer begins with an empty line, skips it and reads the request again; false
     // otherwise.
     bool skipEmptyLine();
+    // Reads what follows a CR that came alone, then the request again.
+    void do_read_line_end();
+    void on_read_line_end(boost::beast::error_code ec, std::size_t bytes);
     void do_continue();
     void on_continue(boost::beast::error_code ec, std::size_t bytes);
     void do_read_body();

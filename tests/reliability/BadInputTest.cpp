@@ -316,6 +316,7 @@ TEST(BadInputCostTest, ANestedBodyCostsLittleAndHoldsNoThread) {
     };
     ::testing::Test::RecordProperty("heapGrowth", std::to_string(growth));
     ::testing::Test::RecordProperty("longestWaitMs", std::to_string(milliseconds(longest)));
+    ::testing::Test::RecordProperty("sendMs", std::to_string(milliseconds(sent)));
     EXPECT_EQ(refused.status, 422);
     EXPECT_EQ(refused.body, "Invalid json.");
     EXPECT_LT(growth, 4 * size) << "the heap grew by " << growth << " bytes";

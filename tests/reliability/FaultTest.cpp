@@ -180,16 +180,20 @@ std::unique_ptr<RawConnection> announceLargestBody(unsigned short port) {
     return connection;
 }
 
-// Bodies that clients announce and then do not send take nothing from the server's budget for
-// bodies in flight: other clients' posts, a Hold among them, are served.
+// Bodies that clients announce and then do not send, or only begin, take from the server's
+// budget for bodies in flight only what has arrived: other clients' posts, a Hold among them,
+// are served. Four such bodies charged at their length would take the whole budget.
 TEST(FaultTest, AnnouncedBodiesTakeNothingFromOthers) {
     // Made first, so they go last: the service ends them when it goes.
     std::vector<std::unique_ptr<RawConnection>> announcers;
     RestSimulation simulation;
     simulation.simulator->Run();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         announcers.push_back(announceLargestBody(simulation.port));
         ASSERT_EQ(announcers.back()->receive().status, 100);
+        if (i % 2 == 1) {
+            announcers.back()->send(R"({"value":")");
+        }
     }
     const Reply hold = simulation.post("/state", R"({"id":3})");
     EXPECT_EQ(hold.status, 200) << hold.body;

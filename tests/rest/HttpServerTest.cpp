@@ -1030,6 +1030,48 @@ TEST_F(HttpDeferTest, CompletionAfterStopOrDestructionDoesNothing) {
     EXPECT_EQ(fills_.load(), 0);
 }
 
+// An empty line before a request line is ignored also when its CR and LF come apart; a CR
+// followed by anything else is malformed.
+TEST_F(HttpServerTest, AnEmptyLineBeforeARequestIsIgnoredWhenItComesInPieces) {
+    start();
+    const std::string request = Client::requestText("GET", "/api/x", "");
+    const struct {
+        const char* after;
+        unsigned status;
+    } cases[] = {{"\n", 200u}, {"x", 400u}};
+    for (const auto& c : cases) {
+        Client client(server_.port());
+        client.send("\r");
+        // Long enough for the server to read the CR alone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        client.send(c.after + request);
+        EXPECT_EQ(client.receive().result_int(), c.status) << c.after;
+    }
+}
+
+// A deferred reply keeps its body's room in the budget for bodies in flight until the reply is
+// sent, since the work that completes it may keep the body until then: a body beyond what is
+// left meanwhile gets 503, and fits once the reply has gone.
+TEST_F(HttpServerTest, ADeferredReplyHoldsItsBodysRoomUntilItIsSent) {
+    HeldCompletion held;
+    server_.POST("/kept", [&held](const HttpReq*, HttpResp* response) {
+        held.hold(response->defer(longDeadline, [](HttpResp& r) { r.String("timed out"); }));
+    });
+    server_.set_body_budget(1000);
+    start();
+    Client waiting(server_.port());
+    waiting.send(Client::requestText("POST", "/kept", std::string(900, 'k')));
+    const HttpCompletion complete = held.wait();
+    const std::string more = Client::requestText("POST", "/api/more", std::string(300, 'm'));
+    Client refused(server_.port());
+    refused.send(more);
+    EXPECT_EQ(refused.receive().result_int(), 503u);
+    complete([](HttpResp& r) { r.String("done"); });
+    EXPECT_EQ(waiting.receive().body(), "done");
+    EXPECT_EQ(Client(server_.port()).request("POST", "/api/more", std::string(300, 'm')).body(),
+              "POST more  " + std::string(300, 'm'));
+}
+
 }  // namespace
 }  // namespace rest
 }  // namespace corvanite

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "RestSimulation.h"
+#include "Smp/IField.h"
+#include "Smp/IStorageWriter.h"
 #include "Smp/Services/IScheduler.h"
 #include "tarnkit/EntryPoint.h"
 
@@ -145,6 +147,43 @@ TEST(RestFieldsTest, AnImageThatIsNoImageIsRefused) {
         }
     }
     simulation.simulator->Hold(true);
+}
+
+// The bytes that a field stores, as lowercase hexadecimal digits.
+class StoredImage : public Smp::IStorageWriter {
+  public:
+    explicit StoredImage(Smp::IField* field) { field->Store(this); }
+    void Store(const void* address, Smp::UInt64 size) override {
+        const auto* bytes = static_cast<const unsigned char*>(address);
+        for (Smp::UInt64 i = 0; i < size; ++i) {
+            text += "0123456789abcdef"[bytes[i] >> 4];
+            text += "0123456789abcdef"[bytes[i] & 0x0f];
+        }
+    }
+    Smp::String8 GetStateVectorFileName() const override { return nullptr; }
+    Smp::String8 GetStateVectorFilePath() const override { return nullptr; }
+
+    std::string text;
+};
+
+// A Bool written with any image but 00 holds true as the byte 01: the model never sees a Bool
+// of another value.
+TEST(RestFieldsTest, ABoolWrittenWithAnyImageButZeroHoldsOne) {
+    const struct {
+        const char* image;
+        const char* value;
+        const char* stored;
+    } cases[] = {{"00", "false", "00"},
+                 {"01", "true", "01"},
+                 {"02", "true", "01"},
+                 {"80", "true", "01"},
+                 {"ff", "true", "01"}};
+    RestSimulation simulation;
+    for (const auto& c : cases) {
+        writeField(simulation, "bool", c.image);
+        EXPECT_EQ(fieldValue(simulation, "bool"), c.value) << c.image;
+        EXPECT_EQ(StoredImage(simulation.model->GetField("bool")).text, c.stored) << c.image;
+    }
 }
 
 TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
