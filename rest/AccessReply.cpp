@@ -6,24 +6,18 @@
 #include <optional>
 #include <utility>
 
+#include "http/HttpReplies.h"
+
 namespace corvanite {
 namespace rest {
 
 namespace {
 
-constexpr int StatusTimeout = 504;
 constexpr const char* NotServed = "The simulation did not serve the field in time.";
 
+// Keeps the headers already set.
 void notServed(HttpResp& response) {
-    response.set_status(StatusTimeout);
-    response.String(NotServed);
-}
-
-// Copies what the work built onto the response, keeping the headers already set.
-void copyReply(const HttpResp& built, HttpResp& response) {
-    response.set_status(built.status());
-    response.set_content_type(built.content_type());
-    response.String(built.body());
+    response.setReply(HttpReplies::timedOut(NotServed));
 }
 
 // One request's reply, met by the work that builds it and the deferral that sends it: the first
@@ -61,7 +55,7 @@ class Pending : public std::enable_shared_from_this<Pending> {
   private:
     void send(const HttpCompletion& completion) {
         completion(
-            [self = shared_from_this()](HttpResp& response) { copyReply(self->built_, response); });
+            [self = shared_from_this()](HttpResp& response) { response.setReply(self->built_); });
     }
 
     std::mutex mutex_;  // guards everything below
@@ -128,16 +122,13 @@ void AccessReply::run(HttpResp* response, Work work, Failure failure) {
                 return;
             }
             HttpResp built;
-            try {
-                work(built);
-            } catch (...) {
-                failure(built);
-            }
+            HttpReplies::guarded(
+                built, [&work, &built] { work(built); }, failure);
             works->leave();
             pending->give(std::move(built));
         });
     if (ticket == 0) {  // ran now
-        copyReply(pending->built(), *response);
+        response->setReply(pending->built());
         return;
     }
     kern::IOutsideAccess& access = access_;

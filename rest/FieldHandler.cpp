@@ -1,30 +1,17 @@
 #include "FieldHandler.h"
 
 #include "HexImage.h"
+#include "corvanite/HexDigits.h"
 
 namespace corvanite {
 namespace rest {
 
 namespace {
 
-// The value of a hexadecimal digit of either case; -1 for any other character.
-int digitValue(char digit) {
-    if (digit >= '0' && digit <= '9') {
-        return digit - '0';
-    }
-    if (digit >= 'a' && digit <= 'f') {
-        return digit - 'a' + 10;
-    }
-    if (digit >= 'A' && digit <= 'F') {
-        return digit - 'A' + 10;
-    }
-    return -1;
-}
-
 // Throws BadImage unless every character of the text is a hexadecimal digit.
 void requireDigits(std::string_view text) {
     for (const char character : text) {
-        if (digitValue(character) < 0) {
+        if (hexDigitValue(character) < 0) {
             throw RestService::FieldHandler::BadImage(
                 "The value holds a character that is not a hexadecimal digit.");
         }
@@ -71,8 +58,8 @@ void RestService::FieldHandler::Restore(void* address, Smp::UInt64 size) {
     }
     auto* bytes = static_cast<unsigned char*>(address);
     for (Smp::UInt64 i = 0; i < size; ++i) {
-        const auto high = static_cast<unsigned>(digitValue(pending[position]));
-        const auto low = static_cast<unsigned>(digitValue(pending[position + 1]));
+        const auto high = static_cast<unsigned>(hexDigitValue(pending[position]));
+        const auto low = static_cast<unsigned>(hexDigitValue(pending[position + 1]));
         position += 2;
         bytes[i] = static_cast<unsigned char>(((high << 4) | low) & 0xffu);
     }

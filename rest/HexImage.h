@@ -6,6 +6,9 @@
 namespace corvanite {
 namespace rest {
 
+// The 16 digits "0123456789abcdef" that HexImage writes, lowercase.
+extern const char* const _hexDigit;
+
 // A storage writer that keeps the bytes stored into it as lowercase hexadecimal text, two
 // digits a byte, high half first, without separator.
 class HexImage : public virtual Smp::IStorageWriter {

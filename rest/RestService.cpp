@@ -14,6 +14,7 @@
 #include "Smp/Services/ILogger.h"
 #include "StateCommands.h"
 #include "Unprocessable.h"
+#include "http/HttpReplies.h"
 #include "tarnkit/EntryPoint.h"
 #include "tarnkit/Exception.h"
 #include "tarnkit/StringType.h"
@@ -25,10 +26,6 @@ namespace rest {
 namespace {
 
 using ServiceEntryPoint = tarnkit::TEntryPoint<RestService*, void (RestService::*)()>;
-
-constexpr int StatusUnprocessable = 422;
-constexpr int StatusInternalError = 500;
-constexpr int StatusTimeout = 504;
 
 // Reply texts.
 constexpr const char* InvalidFieldBody = "Invalid json found in the body request.";
@@ -215,30 +212,20 @@ void RestService::setupResponse(HttpResp* response) {
 
 void RestService::guarded(HttpResp* response, const std::function<void()>& handler) {
     setupResponse(response);
-    try {
-        handler();
-    } catch (...) {
-        failed(*response);
-    }
+    HttpReplies::guarded(*response, handler, &RestService::failed);
 }
 
+// The text replaces whatever the handler had set but the headers.
 void RestService::failed(HttpResp& response) {
     try {
         throw;
     } catch (const Unprocessable& error) {
-        sendText(response, StatusUnprocessable, error.what());
+        response.setReply(HttpReplies::unprocessable(error.what()));
     } catch (const std::exception& error) {
-        sendText(response, StatusInternalError, error.what());
+        response.setReply(HttpReplies::failed(error.what()));
     } catch (...) {
-        sendText(response, StatusInternalError, "The request failed.");
+        response.setReply(HttpReplies::failed("The request failed."));
     }
-}
-
-// The text replaces whatever the handler had set but the headers.
-void RestService::sendText(HttpResp& response, int status, const std::string& message) {
-    response.set_content_type("text/plain");
-    response.String(message);
-    response.set_status(status);
 }
 
 void RestService::withAccess(HttpResp* response, std::function<void(HttpResp&)> work) {
@@ -361,13 +348,13 @@ void RestService::postState(const HttpReq* request, HttpResp* response) {
     auto ticket = std::make_shared<std::uint64_t>(0);
     const HttpCompletion completion = response->defer(
         AccessReply::bound,
-        [](HttpResp& late) { sendText(late, StatusTimeout, CommandNotStarted); },
+        [](HttpResp& late) { late.setReply(HttpReplies::timedOut(CommandNotStarted)); },
         [this, ticket] { return !stateCommands->withdraw(*ticket); });
     *ticket = stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
         completion([error](HttpResp& done) {
             if (error) {
                 // Every failure of a state command, the simulator's refusal included.
-                sendText(done, StatusUnprocessable, InvalidJson);
+                done.setReply(HttpReplies::unprocessable(InvalidJson));
             }
         });
     });

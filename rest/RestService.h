@@ -100,8 +100,6 @@ class RestService : public tarnkit::Service,
     // Replaces the reply by the one to the exception being handled: an Unprocessable request
     // 422, others 500, as text.
     static void failed(HttpResp& response);
-    // A text reply of that status.
-    static void sendText(HttpResp& response, int status, const std::string& message);
     // The entry point that the body's "entrypoint" names; throws Unprocessable when it names
     // none, or one of the service's own.
     const Smp::IEntryPoint* entryPointOf(const RequestBody& body) const;

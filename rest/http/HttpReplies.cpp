@@ -1,8 +1,13 @@
 #include "HttpReplies.h"
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <boost/beast/http/field.hpp>
 #include <exception>
 #include <stdexcept>
+
+#include "Utf8.h"
 
 namespace corvanite {
 namespace rest {
@@ -18,13 +23,30 @@ HttpResp plain(int status, const std::string& text) {
     return reply;
 }
 
-// Runs a route's step that builds the reply; when it throws, the reply becomes the internal
-// error, with the access headers of a reply to a request on a route.
-template <typename Step>
-void guarded(const HttpRouter& router, const Step& step, HttpResp& reply) {
+// The status and the status text of each error code of HttpResp::Error.
+struct ErrorKind {
+    int code;
+    int status;
+    const char* reason;
+};
+
+constexpr ErrorKind _errorKinds[] = {
+    {HttpResp::StatusNotFound, 404, "404 Not Found"},
+};
+constexpr ErrorKind _unknownError = {0, 500, "500 Internal Server Error"};
+
+const ErrorKind& errorKind(int code) {
+    for (const auto& kind : _errorKinds) {
+        if (kind.code == code) return kind;
+    }
+    return _unknownError;
+}
+
+// The server's failure of a route's step: the internal error, with the access headers of a
+// reply to a request on a route.
+void serverFailure(const HttpRouter& router, HttpResp& reply) {
     try {
-        step();
-        return;
+        throw;
     } catch (const std::exception& e) {
         reply = HttpReplies::internalError(e.what());
     } catch (...) {
@@ -59,19 +81,48 @@ HttpResp HttpReplies::internalError(const std::string& what) {
     return plain(500, "500 Internal Server Error : " + what);
 }
 
+HttpResp HttpReplies::unprocessable(const std::string& text) {
+    return plain(422, text);
+}
+
+HttpResp HttpReplies::failed(const std::string& text) {
+    return plain(500, text);
+}
+
+HttpResp HttpReplies::timedOut(const std::string& text) {
+    return plain(504, text);
+}
+
+HttpResp HttpReplies::errorDocument(int code, const std::string& message) {
+    const ErrorKind& kind = errorKind(code);
+    // The message may echo request bytes: the document stays valid UTF-8.
+    const std::string text = std::string(kind.reason) + " : " + validUtf8(message);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartObject();
+    writer.Key("errmsg");
+    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    writer.EndObject();
+    HttpResp reply;
+    reply.set_status(kind.status);
+    reply.Json(buffer.GetString());
+    return reply;
+}
+
 // Only a route's handler throws here: a request under no route gets notFound() without it.
 void HttpReplies::answer(const HttpRouter& router, HttpReq& request, HttpResp& reply) {
     guarded(
-        router,
+        reply,
         [&] {
             if (!router.dispatch(request, reply)) reply = notFound();
         },
-        reply);
+        [&router](HttpResp& failed) { serverFailure(router, failed); });
 }
 
 void HttpReplies::fill(const HttpRouter& router, const HttpFill& fill, HttpResp& reply) {
     guarded(
-        router, [&] { fill(reply); }, reply);
+        reply, [&] { fill(reply); },
+        [&router](HttpResp& failed) { serverFailure(router, failed); });
 }
 
 HttpReplies::Message HttpReplies::message(const HttpRouter& router, const HttpResp& reply,
@@ -79,9 +130,9 @@ HttpReplies::Message HttpReplies::message(const HttpRouter& router, const HttpRe
     Message message;
     try {
         message = toMessage(reply, version, keepAlive);
-    } catch (const std::exception& e) {
-        HttpResp failed = internalError(e.what());
-        router.addAccessHeaders(failed);
+    } catch (const std::exception&) {
+        HttpResp failed;
+        serverFailure(router, failed);
         message = toMessage(failed, version, keepAlive);
     }
     // A reply to HEAD keeps its Content-Length but sends no body.

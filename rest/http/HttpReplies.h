@@ -10,18 +10,39 @@
 namespace corvanite {
 namespace rest {
 
-// The replies that the server makes itself, and the step from a request to the message sent.
-// Each of the server's own replies is plain text whose body begins with its status line's text.
+// The named replies, the only place where a status and its text are put together, and the step
+// from a request to the message sent. The server's own replies are plain text whose body begins
+// with its status line's text; the service's give their text as it stands.
 class HttpReplies {
   public:
     using Message = boost::beast::http::response<boost::beast::http::string_body>;
 
+    // The server's own.
     static HttpResp notFound();        // 404, no route takes the request
     static HttpResp badRequest();      // 400, malformed HTTP
     static HttpResp tooLarge();        // 413, body above the limit
     static HttpResp notImplemented();  // 501, a transfer coding the server does not know
     static HttpResp overBudget();      // 503, the bodies in flight would go beyond the budget
     static HttpResp internalError(const std::string& what);  // 500, the handler failed
+
+    // A route's.
+    static HttpResp unprocessable(const std::string& text);  // 422, the request was refused
+    static HttpResp failed(const std::string& text);         // 500, the handler failed
+    static HttpResp timedOut(const std::string& text);       // 504, its work did not start in time
+    // The error document of HttpResp::Error: 404 for HttpResp::StatusNotFound, 500 for any other
+    // code, Content-Type "application/json", body {"errmsg":"<status text> : <message>"}.
+    static HttpResp errorDocument(int code, const std::string& message);
+
+    // Runs a step that builds the reply; when it throws, failure(reply) makes the reply from
+    // the exception being handled.
+    template <typename Step, typename Failure>
+    static void guarded(HttpResp& reply, const Step& step, const Failure& failure) {
+        try {
+            step();
+        } catch (...) {
+            failure(reply);
+        }
+    }
 
     // Runs the route of the request into `reply`; a request under no route gets notFound(), a
     // handler that throws gets internalError() with the exception's text and the router's

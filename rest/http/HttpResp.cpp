@@ -1,37 +1,15 @@
 #include "HttpResp.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <atomic>
 #include <stdexcept>
 #include <utility>
 
-#include "Utf8.h"
+#include "HttpReplies.h"
 
 namespace corvanite {
 namespace rest {
 
 namespace {
-
-// The status and the reason text of each error code of Error().
-struct ErrorKind {
-    int code;
-    int status;
-    const char* reason;
-};
-
-constexpr ErrorKind _errorKinds[] = {
-    {HttpResp::StatusNotFound, 404, "404 Not Found"},
-};
-constexpr ErrorKind _unknownError = {0, 500, "500 Internal Server Error"};
-
-const ErrorKind& errorKind(int code) {
-    for (const auto& kind : _errorKinds) {
-        if (kind.code == code) return kind;
-    }
-    return _unknownError;
-}
 
 // A response deferred outside a server: the first completion fills it at once.
 class DirectDeferral : public HttpDeferral {
@@ -74,17 +52,13 @@ void HttpResp::String(const std::string& text) {
 }
 
 void HttpResp::Error(int code, const std::string& message) {
-    const ErrorKind& kind = errorKind(code);
-    // The message may echo request bytes: the document stays valid UTF-8.
-    const std::string text = std::string(kind.reason) + " : " + validUtf8(message);
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    writer.StartObject();
-    writer.Key("errmsg");
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-    writer.EndObject();
-    status_ = kind.status;
-    Json(buffer.GetString());
+    setReply(HttpReplies::errorDocument(code, message));
+}
+
+void HttpResp::setReply(const HttpResp& reply) {
+    status_ = reply.status_;
+    contentType_ = reply.contentType_;
+    body_ = reply.body_;
 }
 
 void HttpResp::add_header(const std::string& name, const std::string& value) {

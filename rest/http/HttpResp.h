@@ -64,6 +64,8 @@ class HttpResp {
     // body {"errmsg":"404 Not Found : <message>"} (message JSON-escaped).
     // Any other code gives status 500 with the same document form.
     void Error(int code, const std::string& message);
+    // Takes the status, the Content-Type and the body of `reply`; keeps the headers of this one.
+    void setReply(const HttpResp& reply);
 
     void set_status(int status) { status_ = status; }
     // "" sends no Content-Type.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FieldHandler.h"
+#include "HexImage.h"
 #include "RestFakes.h"
 
 namespace corvanite {
@@ -63,6 +64,15 @@ TEST(FieldHandlerTest, IsAStorageWithoutFiles) {
     Handler handler(nullptr, "FieldHandler", "", nullptr);
     EXPECT_EQ(handler.GetStateVectorFileName(), nullptr);
     EXPECT_EQ(handler.GetStateVectorFilePath(), nullptr);
+}
+
+// The digits of a field's image, exported for whoever reads images.
+TEST(HexImageTest, WritesEachByteAsTwoOfTheExportedDigits) {
+    EXPECT_STREQ(corvanite::rest::_hexDigit, "0123456789abcdef");
+    HexImage image;
+    const unsigned char bytes[] = {0x00, 0x9a, 0xff, 0x10};
+    image.Store(bytes, sizeof bytes);
+    EXPECT_EQ(image.text(), "009aff10");
 }
 
 TEST(FieldHandlerWriteTest, WritesASimpleFieldFromItsByteImage) {

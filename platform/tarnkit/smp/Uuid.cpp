@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "corvanite/HexDigits.h"
+
 namespace Smp {
 
 namespace {
@@ -11,19 +13,6 @@ constexpr std::size_t textLength = 36;
 
 bool isDash(std::size_t position) {
     return position == 8 || position == 13 || position == 18 || position == 23;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 [[noreturn]] void badText(String8 text) {
@@ -45,8 +34,8 @@ Uuid::Uuid(String8 text) : bytes{} {
             }
             continue;
         }
-        const int high = hexDigit(text[position]);
-        const int low = hexDigit(text[position + 1]);
+        const int high = corvanite::hexDigitValue(text[position]);
+        const int low = corvanite::hexDigitValue(text[position + 1]);
         if (high < 0 || low < 0) {
             badText(text);
         }
@@ -56,15 +45,14 @@ Uuid::Uuid(String8 text) : bytes{} {
 }
 
 std::string Uuid::toString() const {
-    static const char digits[] = "0123456789abcdef";
     std::string text(textLength, '-');
     std::size_t at = 0;
     for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
         if (byte == 4 || byte == 6 || byte == 8 || byte == 10) {
             ++at;  // over the dash
         }
-        text[at++] = digits[bytes[byte] >> 4];
-        text[at++] = digits[bytes[byte] & 0x0f];
+        text[at++] = corvanite::_hexDigits[bytes[byte] >> 4];
+        text[at++] = corvanite::_hexDigits[bytes[byte] & 0x0f];
     }
     return text;
 }

@@ -50,6 +50,10 @@ TEST(HttpRepliesTest, ServerRepliesArePlainTextWithoutExtraHeaders) {
         {HttpReplies::notImplemented(), 501, "501 Not Implemented"},
         {HttpReplies::internalError("disk on fire"), 500,
          "500 Internal Server Error : disk on fire"},
+        // A route's replies say their text as it stands.
+        {HttpReplies::unprocessable("Invalid json."), 422, "Invalid json."},
+        {HttpReplies::failed("The request failed."), 500, "The request failed."},
+        {HttpReplies::timedOut("not in time"), 504, "not in time"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.reply.status(), c.status);
