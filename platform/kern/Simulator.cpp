@@ -310,7 +310,7 @@ void Simulator::AddInitEntryPoint(Smp::IEntryPoint* entryPoint) {
     if (entryPoint == nullptr) {
         throw std::invalid_argument("Simulator cannot add a null init entry point");
     }
-    initEntryPoints.push_back(entryPoint);
+    initEntryPoints.append(entryPoint);
 }
 
 void Simulator::AddModel(Smp::IModel* model) {

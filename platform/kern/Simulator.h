@@ -123,7 +123,8 @@ class Simulator : public tarnkit::Object,
     std::vector<std::unique_ptr<PackageLibrary>> packages;
     std::vector<std::unique_ptr<Publication>> publications;
     tarnkit::Collection<Smp::IFactory> factories;
-    std::vector<Smp::IEntryPoint*> initEntryPoints;
+    // Any thread may add one while a client initialises the simulator.
+    tarnkit::Collection<Smp::IEntryPoint> initEntryPoints;
 
     std::unique_ptr<SimulatorContainer> models;
     std::unique_ptr<SimulatorContainer> services;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KernelFixture.h"
@@ -95,6 +98,36 @@ TEST_F(PhaseTest, InitEntryPointsRunWhenInitialising) {
     EXPECT_EQ(runs, 1);
     simulator->Initialise();
     EXPECT_EQ(runs, 2);
+}
+
+// A thread of a model's own adds init entry points while a client initialises the simulator
+// again and again (seen by ThreadSanitizer): each Initialise runs those added before it began,
+// and the last one runs them all.
+TEST_F(PhaseTest, InitEntryPointsAddedWhileInitialising) {
+    constexpr int added = 2000;
+    std::atomic<int> runs{0};
+    std::vector<std::unique_ptr<FunctionEntryPoint>> inits;
+    for (int i = 0; i < added; ++i) {
+        inits.push_back(std::make_unique<FunctionEntryPoint>("init", [&runs] { ++runs; }));
+    }
+    simulator->Connect();
+    std::atomic<int> addedSoFar{0};
+    std::thread adder([&] {
+        for (const auto& init : inits) {
+            simulator->AddInitEntryPoint(init.get());
+            ++addedSoFar;
+        }
+    });
+    while (addedSoFar < added) {
+        const int before = addedSoFar;
+        const int runsBefore = runs;
+        simulator->Initialise();
+        EXPECT_GE(runs - runsBefore, before);
+    }
+    adder.join();
+    runs = 0;
+    simulator->Initialise();
+    EXPECT_EQ(runs, added);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // A Lua script grows the component tree while REST clients on keep-alive connections look its
-// components up by path, with the simulation stopped and executing: every reply is whole and
-// true to the tree of the moment, and nothing crashes.
+// components up by path, with the simulation stopped and executing, in the simulator's models
+// and in a model's own container: every reply is whole and true to the tree of the moment, and
+// nothing crashes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <sol/sol.hpp>
 #include <string>
+#include <utility>
 
 #include "Clients.h"
 #include "RawConnection.h"
@@ -68,17 +70,22 @@ auto onConnection(unsigned short port, Ask ask) {
     };
 }
 
-// A client of leaves: asks for leaf after leaf, in a stride of its own. The script creates the
-// leaves in order, so once a leaf has been found every leaf before it must be found too.
+// A client of leaves: asks for leaf after leaf of the `count` below the path `under`, in a
+// stride of its own. The script creates the leaves in order, so once a leaf has been found every
+// leaf before it must be found too.
 class LeafAsker {
   public:
-    explicit LeafAsker(int index) : next(1 + index * 997 % leaves), stride(7919 + 2 * index) {}
+    LeafAsker(int index, std::string under, int count)
+        : under(std::move(under)),
+          count(count),
+          next(1 + index * 997 % count),
+          stride(7919 + 2 * index) {}
 
     std::string operator()(RawConnection& connection) {
         const int leaf = next;
-        next = 1 + (next - 1 + stride) % leaves;
+        next = 1 + (next - 1 + stride) % count;
         const std::string name = "x" + std::to_string(leaf);
-        connection.send(rawGet("/Models/" + name));
+        connection.send(rawGet(under + "/" + name));
         const Reply reply = connection.receive();
         if (reply.status == 200 && reply.body.find("{\"name\":\"" + name + "\"") == 0) {
             highestFound = std::max(highestFound, leaf);
@@ -92,35 +99,55 @@ class LeafAsker {
     }
 
   private:
+    const std::string under;
+    const int count;
     int next;
     const int stride;
     int highestFound = 0;
 };
 
-// The simulation executing (true) or stopped (false) while the script grows it.
-class TreeGrowthTest : public ::testing::TestWithParam<bool> {};
+// Where the script grows the tree, and whether the simulation executes meanwhile.
+struct GrowthCase {
+    const char* name;
+    bool executing;
+    const char* adder;  // the script's function that creates leaves "x<first>" .. "x<last>"
+    const char* under;  // the path of the leaves' container
+    int count;
+};
+
+const GrowthCase growthCases[] = {
+    {"Stopped", false, "add", "/Models", leaves},
+    {"Executing", true, "add", "/Models", leaves},
+    // Looked up through the model's fields and entry points first, then its containers.
+    {"ChildrenStopped", false, "addChildren", "/Models/parent/children", leaves},
+};
+
+class TreeGrowthTest : public ::testing::TestWithParam<GrowthCase> {};
 
 TEST_P(TreeGrowthTest, ClientsLookUpComponentsWhileAScriptAddsThem) {
+    const GrowthCase& growth = GetParam();
     GrowScript script;
     const sol::object built = script.call("build", CORVANITE_TEST_LIB_DIR);
     ASSERT_TRUE(built.is<int>());
     const auto port = static_cast<unsigned short>(built.as<int>());
-    if (GetParam()) {
+    if (growth.executing) {
         script.call("run");
     }
     Clients clients;
     for (int i = 0; i < leafClients; ++i) {
-        clients.add(onConnection(port, LeafAsker(i)));
+        clients.add(onConnection(port, LeafAsker(i, growth.under, growth.count)));
     }
     clients.add(onConnection(port, [](RawConnection& connection) {
         connection.send(rawGet(""));
         const Reply reply = connection.receive();
         return reply.status == 200 ? "" : "the simulator answered " + std::to_string(reply.status);
     }));
-    script.call("add", 1, leaves);
+    script.call(growth.adder, 1, growth.count);
     EXPECT_EQ(clients.stop(), "");
-    EXPECT_EQ(resttest::get(port, prefix + "/Models/x" + std::to_string(leaves)).status, 200);
-    if (GetParam()) {
+    EXPECT_EQ(
+        resttest::get(port, prefix + growth.under + "/x" + std::to_string(growth.count)).status,
+        200);
+    if (growth.executing) {
         script.call("hold");
     }
 }
@@ -159,9 +186,9 @@ TEST(TreeGrowthCommandsTest, ClientsRunHoldAndStoreWhileAScriptAddsComponents) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(StoppedAndExecuting, TreeGrowthTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Executing" : "Stopped";
+INSTANTIATE_TEST_SUITE_P(Growths, TreeGrowthTest, ::testing::ValuesIn(growthCases),
+                         [](const ::testing::TestParamInfo<GrowthCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
