@@ -12,11 +12,11 @@ void BenchReporter::ReportRuns(const std::vector<Run>& reports) {
         if (run.error_occurred) continue;
         const std::string& name = run.run_name.function_name;
         if (run.run_type == Run::RT_Iteration) {
-            const auto known = fastest.find(name);
+            const auto known = fastest_.find(name);
             const double time = run.GetAdjustedCPUTime();
-            fastest[name] = known == fastest.end() ? time : std::min(known->second, time);
+            fastest_[name] = known == fastest_.end() ? time : std::min(known->second, time);
         } else {
-            if (run.aggregate_name == "median") medians[name] = run.GetAdjustedCPUTime();
+            if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedCPUTime();
             aggregates.push_back(run);
         }
     }
@@ -25,14 +25,14 @@ void BenchReporter::ReportRuns(const std::vector<Run>& reports) {
 
 void BenchReporter::printRatio(const std::string& label, const std::string& numerator,
                                const std::string& denominator, double limit) const {
-    const auto top = medians.find(numerator);
-    const auto bottom = medians.find(denominator);
-    if (top == medians.end() || bottom == medians.end() || bottom->second <= 0) {
+    const auto top = medians_.find(numerator);
+    const auto bottom = medians_.find(denominator);
+    if (top == medians_.end() || bottom == medians_.end() || bottom->second <= 0) {
         std::printf("ratio %s: missing (a benchmark failed)\n", label.c_str());
         return;
     }
     const double ratio = top->second / bottom->second;
-    const double fastestRatio = fastest.at(numerator) / fastest.at(denominator);
+    const double fastestRatio = fastest_.at(numerator) / fastest_.at(denominator);
     std::printf(
         "ratio %s, median CPU time: %.3f (target at most %.2f): %s; fastest repetitions: "
         "%.3f\n",

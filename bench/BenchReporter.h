@@ -23,8 +23,8 @@ class BenchReporter : public benchmark::ConsoleReporter {
                     const std::string& denominator, double limit) const;
 
   private:
-    std::map<std::string, double> medians;
-    std::map<std::string, double> fastest;
+    std::map<std::string, double> medians_;
+    std::map<std::string, double> fastest_;
 };
 
 }  // namespace bench

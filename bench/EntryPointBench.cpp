@@ -50,25 +50,25 @@ class ModelFixture {
 // held in the registry: one call pushes the three and makes one protected call.
 class BareFixture {
   public:
-    BareFixture() : L(luaL_newstate()) {
-        luaL_openlibs(L);
-        if (luaL_dostring(L, _stepFunction) != LUA_OK) {
-            throw std::runtime_error(lua_tostring(L, -1));
+    BareFixture() : L_(luaL_newstate()) {
+        luaL_openlibs(L_);
+        if (luaL_dostring(L_, _stepFunction) != LUA_OK) {
+            throw std::runtime_error(lua_tostring(L_, -1));
         }
-        function = luaL_ref(L, LUA_REGISTRYINDEX);
-        lua_pushcfunction(L, &traceback);
-        handler = luaL_ref(L, LUA_REGISTRYINDEX);
-        lua_newuserdatauv(L, sizeof(void*), 0);
-        argument = luaL_ref(L, LUA_REGISTRYINDEX);
+        function_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+        lua_pushcfunction(L_, &traceback);
+        handler_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+        lua_newuserdatauv(L_, sizeof(void*), 0);
+        argument_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     }
-    ~BareFixture() { lua_close(L); }
+    ~BareFixture() { lua_close(L_); }
 
     void call() const {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, function);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, argument);
-        if (lua_pcall(L, 1, 0, -3) != LUA_OK) lua_pop(L, 1);
-        lua_pop(L, 1);
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, handler_);
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, function_);
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, argument_);
+        if (lua_pcall(L_, 1, 0, -3) != LUA_OK) lua_pop(L_, 1);
+        lua_pop(L_, 1);
     }
 
   private:
@@ -77,10 +77,10 @@ class BareFixture {
         return 1;
     }
 
-    lua_State* L;
-    int function = LUA_NOREF;
-    int handler = LUA_NOREF;
-    int argument = LUA_NOREF;
+    lua_State* L_;
+    int function_ = LUA_NOREF;
+    int handler_ = LUA_NOREF;
+    int argument_ = LUA_NOREF;
 };
 
 void BM_LuaModelExecute(benchmark::State& state) {

@@ -19,8 +19,8 @@ class HttpProbe {
     Reply get(const std::string& target);
 
   private:
-    boost::asio::ip::tcp::socket socket;
-    std::string host;
+    boost::asio::ip::tcp::socket socket_;
+    std::string host_;
 };
 
 }  // namespace bench

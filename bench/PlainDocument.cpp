@@ -17,7 +17,7 @@ namespace {
 using Value = rapidjson::Value;
 using Writer = rapidjson::Writer<rapidjson::StringBuffer>;
 
-const char* const timeKeys[] = {"zulu", "simulation", "epoch", "mission"};
+const char* const _timeKeys[] = {"zulu", "simulation", "epoch", "mission"};
 
 // The members that are not containers.
 bool isFixedKey(const std::string& key) {
@@ -127,7 +127,7 @@ PlainDocument::PlainDocument(const std::string& json) {
     state_ = kindOf(document["state"]);
     containers_ = containersOf(document);
     for (int i = 0; i < 4; ++i) {
-        times_[i] = document["timestamp"][timeKeys[i]].GetDouble();
+        times_[i] = document["timestamp"][_timeKeys[i]].GetDouble();
     }
 }
 
@@ -218,7 +218,7 @@ std::string PlainDocument::write() const {
     key(out, "timestamp");
     out.StartObject();
     for (int i = 0; i < 4; ++i) {
-        key(out, timeKeys[i]);
+        key(out, _timeKeys[i]);
         number(out, times_[i]);
     }
     out.EndObject();

@@ -13,11 +13,11 @@ namespace rest {
 
 namespace {
 
-constexpr const char* NotServed = "The simulation did not serve the field in time.";
+constexpr const char* _notServed = "The simulation did not serve the field in time.";
 
 // Keeps the headers already set.
 void notServed(HttpResp& response) {
-    response.setReply(HttpReplies::timedOut(NotServed));
+    response.setReply(HttpReplies::timedOut(_notServed));
 }
 
 // One request's reply, met by the work that builds it and the deferral that sends it: the first

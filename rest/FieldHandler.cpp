@@ -47,20 +47,20 @@ void RestService::FieldHandler::setBinValue(std::string_view text) {
 }
 
 void RestService::FieldHandler::restoreFrom(std::string_view image) {
-    pending = image;
-    position = 0;
+    pending_ = image;
+    position_ = 0;
     field->Restore(this);
 }
 
 void RestService::FieldHandler::Restore(void* address, Smp::UInt64 size) {
-    if ((pending.size() - position) / 2 < size) {
+    if ((pending_.size() - position_) / 2 < size) {
         throw BadImage("The value holds fewer bytes than the field restores.");
     }
     auto* bytes = static_cast<unsigned char*>(address);
     for (Smp::UInt64 i = 0; i < size; ++i) {
-        const auto high = static_cast<unsigned>(hexDigitValue(pending[position]));
-        const auto low = static_cast<unsigned>(hexDigitValue(pending[position + 1]));
-        position += 2;
+        const auto high = static_cast<unsigned>(hexDigitValue(pending_[position_]));
+        const auto low = static_cast<unsigned>(hexDigitValue(pending_[position_ + 1]));
+        position_ += 2;
         bytes[i] = static_cast<unsigned char>(((high << 4) | low) & 0xffu);
     }
 }

@@ -45,8 +45,8 @@ class RestService::FieldHandler : public tarnkit::Object, public virtual Smp::IS
     void restoreFrom(std::string_view image);
 
     Smp::IField* field;
-    std::string_view pending;  // the image being restored, the caller's
-    std::size_t position = 0;  // characters of pending already restored
+    std::string_view pending_;  // the image being restored, the caller's
+    std::size_t position_ = 0;  // characters of pending already restored
 };
 
 }  // namespace rest

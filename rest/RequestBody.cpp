@@ -16,7 +16,7 @@ struct DurationUnit {
     const char* suffix;
     Smp::Int64 nanoseconds;
 };
-const DurationUnit DurationUnits[] = {
+const DurationUnit _durationUnits[] = {
     {"_s", 1000000000}, {"_ms", 1000000}, {"_us", 1000}, {"_ns", 1}};
 
 Smp::Int64 truncatedInt64(const rapidjson::Value& value) {
@@ -68,7 +68,7 @@ Smp::Int64 RequestBody::integer(const char* key, Smp::Int64 absent) const {
 }
 
 Smp::Int64 RequestBody::duration(const std::string& name) const {
-    for (const DurationUnit& unit : DurationUnits) {
+    for (const DurationUnit& unit : _durationUnits) {
         if (const rapidjson::Value* value = member((name + unit.suffix).c_str())) {
             Smp::Int64 scaled = 0;
             if (__builtin_mul_overflow(truncatedInt64(*value), unit.nanoseconds, &scaled)) {

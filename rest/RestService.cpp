@@ -28,18 +28,18 @@ namespace {
 using ServiceEntryPoint = tarnkit::TEntryPoint<RestService*, void (RestService::*)()>;
 
 // Reply texts.
-constexpr const char* InvalidFieldBody = "Invalid json found in the body request.";
-constexpr const char* InvalidJson = "Invalid json.";
-constexpr const char* InvalidEntryPoint = "Invalid entrypoint.";
-constexpr const char* SchedulingFailed = "Scheduling failed.";
-constexpr const char* NotAField = "POST request does not lead to a field.";
-constexpr const char* CommandNotStarted =
+constexpr const char* _invalidFieldBody = "Invalid json found in the body request.";
+constexpr const char* _invalidJson = "Invalid json.";
+constexpr const char* _invalidEntryPoint = "Invalid entrypoint.";
+constexpr const char* _schedulingFailed = "Scheduling failed.";
+constexpr const char* _notAField = "POST request does not lead to a field.";
+constexpr const char* _commandNotStarted =
     "The state command did not start in time; it will not run.";
-constexpr const char* InternalEntryPoint =
+constexpr const char* _internalEntryPoint =
     "The entrypoint is internal to the REST service and cannot be scheduled.";
 
 // The access-control headers of every reply, in the order sent.
-const std::pair<const char*, const char*> AccessHeaders[] = {
+const std::pair<const char*, const char*> _accessHeaders[] = {
     {"Access-Control-Origin", "*"},
     {"Access-Control-Allow-Origin", "*"},
     {"Access-Control-Allow-Methods", "GET, POST"},
@@ -78,11 +78,11 @@ tarnkit::smpext::IObservableScheduler* observableScheduler(const Smp::ISimulator
 RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
     : tarnkit::Service(name, description, parent),
       simulator(dynamic_cast<Smp::ISimulator*>(parent)),
-      documents(simulator) {
+      documents_(simulator) {
     if (simulator == nullptr) {
         throw tarnkit::ExInvalidParent(this, parent, nullptr);
     }
-    stateCommands = std::make_unique<StateCommands>(simulator, StateDirectory());
+    stateCommands_ = std::make_unique<StateCommands>(simulator, StateDirectory());
     const std::string prefix = std::string("/api/v1/") + simulator->GetName();
     // Each route passes the request and the response on to one handler.
     const auto on = [this](auto handler) {
@@ -99,7 +99,7 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     server.POST(prefix + "/*", on(&RestService::defaultPostHandler));
     // A preflight on these routes, and the HTTP layer's own replies to requests on them, get
     // the headers of every reply.
-    server.set_access_headers({std::begin(AccessHeaders), std::end(AccessHeaders)});
+    server.set_access_headers({std::begin(_accessHeaders), std::end(_accessHeaders)});
     // Failed I/O of the server goes to the simulator's log at debug level.
     server.set_log([this](const std::string& line) {
         if (Smp::Services::ILogger* logger = simulator->GetLogger()) {
@@ -110,13 +110,13 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
     if (auto* observable = observableScheduler(simulator)) {
         observable->AddObserver(this);
     }
-    postedAccess =
+    postedAccess_ =
         std::make_unique<PostedAccess>(this, simulator->GetScheduler(), isExecuting(simulator));
-    access = dynamic_cast<kern::IOutsideAccess*>(simulator);
-    if (access == nullptr) {
-        access = postedAccess.get();
+    access_ = dynamic_cast<kern::IOutsideAccess*>(simulator);
+    if (access_ == nullptr) {
+        access_ = postedAccess_.get();
     }
-    accessReplies = std::make_unique<AccessReply>(*access);
+    accessReplies_ = std::make_unique<AccessReply>(*access_);
     AddEntryPoint(new ServiceEntryPoint("onsimexecuting", "Internal use only", this, this,
                                         &RestService::onSimExecuting));
     AddEntryPoint(new ServiceEntryPoint("onsimleavingexec", "Internal use only", this, this,
@@ -125,7 +125,7 @@ RestService::RestService(Smp::String8 name, Smp::String8 description, Smp::IObje
 
 RestService::~RestService() {
     Stop();
-    postedAccess->cancel();
+    postedAccess_->cancel();
     if (scheduler != nullptr) {  // connected
         unsubscribe();
     }
@@ -135,14 +135,14 @@ RestService::~RestService() {
 }
 
 void RestService::Stop() noexcept {
-    if (stopped) {
+    if (stopped_) {
         return;
     }
-    stopped = true;
+    stopped_ = true;
     server.stop();  // no handler runs after this
     // Nor a work of theirs that is still queued in the simulator.
-    accessReplies->close();
-    stateCommands.reset();
+    accessReplies_->close();
+    stateCommands_.reset();
 }
 
 // The entry points go with the service: the simulator's events must not reach them.
@@ -195,17 +195,17 @@ void RestService::startServer() {
 }
 
 void RestService::onSimExecuting() {
-    postedAccess->setExecuting(true);
+    postedAccess_->setExecuting(true);
 }
 
 void RestService::onSimLeavingExec() {
-    postedAccess->setExecuting(false);
+    postedAccess_->setExecuting(false);
 }
 
 // ---- replies ----
 
 void RestService::setupResponse(HttpResp* response) {
-    for (const auto& header : AccessHeaders) {
+    for (const auto& header : _accessHeaders) {
         response->add_header(header.first, header.second);
     }
 }
@@ -229,7 +229,7 @@ void RestService::failed(HttpResp& response) {
 }
 
 void RestService::withAccess(HttpResp* response, std::function<void(HttpResp&)> work) {
-    accessReplies->run(response, std::move(work), &RestService::failed);
+    accessReplies_->run(response, std::move(work), &RestService::failed);
 }
 
 std::string RestService::extractLastElemPath(std::string& path) {
@@ -253,14 +253,14 @@ Smp::IComponent* RestService::resolveComponent(const std::string& path) const {
 void RestService::getSimulator(const HttpReq* request, HttpResp* response) {
     const bool recursive = isRecursive(request);
     if (recursive) {  // with field values
-        withAccess(response, [this](HttpResp& out) { documents.sendSimulator(&out, true); });
+        withAccess(response, [this](HttpResp& out) { documents_.sendSimulator(&out, true); });
     } else {
-        documents.sendSimulator(response, false);
+        documents_.sendSimulator(response, false);
     }
 }
 
 void RestService::getState(const HttpReq*, HttpResp* response) const {
-    documents.sendState(response);
+    documents_.sendState(response);
 }
 
 void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) {
@@ -286,18 +286,18 @@ void RestService::defaultGetHandler(const HttpReq* request, HttpResp* response) 
             sendNotFound(response, noSuchField(last, componentPath));
             return;
         }
-        withAccess(response, [this, field](HttpResp& out) { documents.sendField(&out, field); });
+        withAccess(response, [this, field](HttpResp& out) { documents_.sendField(&out, field); });
     } else if (last == "fields") {
         withAccess(response,
-                   [this, component](HttpResp& out) { documents.sendFields(&out, component); });
+                   [this, component](HttpResp& out) { documents_.sendFields(&out, component); });
     } else if (last == "entrypoints") {
-        documents.sendEntryPoints(response, component);
+        documents_.sendEntryPoints(response, component);
     } else if (isRecursive(request)) {  // with field values
         withAccess(response, [this, component](HttpResp& out) {
-            documents.sendComponent(&out, component, true);
+            documents_.sendComponent(&out, component, true);
         });
     } else {
-        documents.sendComponent(response, component, false);
+        documents_.sendComponent(response, component, false);
     }
 }
 
@@ -305,7 +305,7 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
     std::string componentPath = "/" + request->match_path();
     const std::string fieldName = extractLastElemPath(componentPath);
     if (extractLastElemPath(componentPath) != "fields") {
-        sendNotFound(response, NotAField);
+        sendNotFound(response, _notAField);
         return;
     }
     const Smp::IComponent* component = resolveComponent(componentPath);
@@ -326,7 +326,7 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
         body = std::make_shared<const RequestBody>(request->body());
         image = body->text("value");
     } catch (const RequestBody::Invalid&) {
-        throw Unprocessable(InvalidFieldBody);
+        throw Unprocessable(_invalidFieldBody);
     }
     withAccess(response, [this, field, body, image](HttpResp&) {
         FieldHandler(field, "FieldHandler", "", this).setBinValue(image);
@@ -338,23 +338,23 @@ void RestService::defaultPostHandler(const HttpReq* request, HttpResp* response)
 void RestService::postState(const HttpReq* request, HttpResp* response) {
     StateCommands::Order order;
     try {
-        order = stateCommands->read(RequestBody(request->body()));
+        order = stateCommands_->read(RequestBody(request->body()));
     } catch (const StateDirectory::BadName&) {
         throw;
     } catch (const RequestBody::Invalid&) {
-        throw Unprocessable(InvalidJson);
+        throw Unprocessable(_invalidJson);
     }
     // Set before the handler returns, read at the deadline: both on this I/O thread.
     auto ticket = std::make_shared<std::uint64_t>(0);
     const HttpCompletion completion = response->defer(
         AccessReply::bound,
-        [](HttpResp& late) { late.setReply(HttpReplies::timedOut(CommandNotStarted)); },
-        [this, ticket] { return !stateCommands->withdraw(*ticket); });
-    *ticket = stateCommands->submit(std::move(order), [completion](std::exception_ptr error) {
+        [](HttpResp& late) { late.setReply(HttpReplies::timedOut(_commandNotStarted)); },
+        [this, ticket] { return !stateCommands_->withdraw(*ticket); });
+    *ticket = stateCommands_->submit(std::move(order), [completion](std::exception_ptr error) {
         completion([error](HttpResp& done) {
             if (error) {
                 // Every failure of a state command, the simulator's refusal included.
-                done.setReply(HttpReplies::unprocessable(InvalidJson));
+                done.setReply(HttpReplies::unprocessable(_invalidJson));
             }
         });
     });
@@ -379,7 +379,7 @@ bool RestService::removeSchedule(Smp::Services::EventId id) {
 }
 
 void RestService::getScheduleQueue(const HttpReq*, HttpResp* response) {
-    documents.sendScheduleQueue(response, [this](const DocumentWriter::ScheduleVisitor& visit) {
+    documents_.sendScheduleQueue(response, [this](const DocumentWriter::ScheduleVisitor& visit) {
         scheduleQueue.forEach(visit);
     });
 }
@@ -389,7 +389,7 @@ void RestService::postScheduleQueue(const HttpReq* request, HttpResp*) {
         try {
             return RequestBody(request->body());
         } catch (const RequestBody::Invalid&) {
-            throw Unprocessable(InvalidJson);
+            throw Unprocessable(_invalidJson);
         }
     }();
     const Smp::IEntryPoint* entryPoint = entryPointOf(body);
@@ -403,7 +403,7 @@ void RestService::postScheduleQueue(const HttpReq* request, HttpResp*) {
             offset = body.duration("offset");
             repeat = body.integer("repeat", -1);
         } catch (const RequestBody::Invalid&) {
-            throw Unprocessable(InvalidJson);
+            throw Unprocessable(_invalidJson);
         }
     }
     try {
@@ -414,7 +414,7 @@ void RestService::postScheduleQueue(const HttpReq* request, HttpResp*) {
             scheduler->AddSimulationTimeEvent(entryPoint, offset, cycleTime, repeat);
         }
     } catch (const std::exception&) {
-        throw Unprocessable(SchedulingFailed);
+        throw Unprocessable(_schedulingFailed);
     }
 }
 
@@ -431,11 +431,11 @@ const Smp::IEntryPoint* RestService::entryPointOf(const RequestBody& body) const
         entryPoint = nullptr;
     }
     if (entryPoint == nullptr) {
-        throw Unprocessable(InvalidEntryPoint);
+        throw Unprocessable(_invalidEntryPoint);
     }
     // The service's own entry points follow the simulator's state; no client may run them.
     if (isOwnedByThis(entryPoint)) {
-        throw Unprocessable(InternalEntryPoint);
+        throw Unprocessable(_internalEntryPoint);
     }
     return entryPoint;
 }

@@ -115,17 +115,17 @@ class RestService : public tarnkit::Service,
     std::string host = "localhost";
     Smp::UInt16 port = 8080;
     Smp::ISimulator* simulator = nullptr;
-    DocumentWriter documents;
+    DocumentWriter documents_;
     Smp::Services::IResolver* resolver = nullptr;
     Smp::Services::IScheduler* scheduler = nullptr;
     ScheduleQueue scheduleQueue;
     // The rule for a kernel that offers none, following the executing events; the kernel's
     // own rule otherwise.
-    std::unique_ptr<PostedAccess> postedAccess;
-    kern::IOutsideAccess* access = nullptr;
-    std::unique_ptr<AccessReply> accessReplies;  // under `access`
-    std::unique_ptr<StateCommands> stateCommands;
-    bool stopped = false;  // by Stop, on the thread that stops or destroys the service
+    std::unique_ptr<PostedAccess> postedAccess_;
+    kern::IOutsideAccess* access_ = nullptr;
+    std::unique_ptr<AccessReply> accessReplies_;  // under `access`
+    std::unique_ptr<StateCommands> stateCommands_;
+    bool stopped_ = false;  // by Stop, on the thread that stops or destroys the service
 };
 
 }  // namespace rest

@@ -17,7 +17,7 @@ namespace {
 
 using Command = StateCommands::Command;
 
-const Command Commands[] = {
+const Command _commands[] = {
     {0, false,
      [](Smp::ISimulator& simulator, const char*) {
          simulator.Publish();
@@ -35,7 +35,7 @@ const Command Commands[] = {
 
 // The command of that id, or null (7 and any other id: no operation).
 const Command* commandOf(int id) {
-    for (const Command& command : Commands) {
+    for (const Command& command : _commands) {
         if (command.id == id) {
             return &command;
         }

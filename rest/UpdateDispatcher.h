@@ -33,15 +33,15 @@ class UpdateDispatcher : public tarnkit::EntryPoint {
   private:
     static constexpr std::chrono::seconds cancelTimeout{5};
 
-    Smp::Services::IScheduler* scheduler;
-    const std::function<void()> run;
-    mutable std::mutex mutex;  // guards everything below
-    mutable std::condition_variable idle;
+    Smp::Services::IScheduler* scheduler_;
+    const std::function<void()> run_;
+    mutable std::mutex mutex_;  // guards everything below
+    mutable std::condition_variable idle_;
     // Identifiers of the posted events that have not run yet, and of those that ran before
     // their post had recorded them.
-    mutable std::set<Smp::Services::EventId> outstanding;
-    mutable std::set<Smp::Services::EventId> ranEarly;
-    mutable int running = 0;  // Execute calls under way
+    mutable std::set<Smp::Services::EventId> outstanding_;
+    mutable std::set<Smp::Services::EventId> ranEarly_;
+    mutable int running_ = 0;  // Execute calls under way
 };
 
 }  // namespace rest

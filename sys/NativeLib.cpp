@@ -12,7 +12,7 @@ namespace {
 
 // Both binding bits together (the loader reads the pair as lazy binding), and no RTLD_GLOBAL:
 // the library's symbols stay its own.
-constexpr int openMode = RTLD_LAZY | RTLD_NOW;
+constexpr int _openMode = RTLD_LAZY | RTLD_NOW;
 
 // A null name is the caller's fault; it is refused before the loader sees it.
 const char* checked(const char* name, const char* what) {
@@ -40,7 +40,7 @@ void* NativeLib::open(const std::string& name) {
     for (const std::string& file : {name, name + ".so", "lib" + name + ".so"}) {
         // dlmopen into the base namespace is dlopen, and the loader takes the run path of
         // this library as the caller's even where dlopen itself is interposed (sanitizers).
-        if (void* handle = dlmopen(LM_ID_BASE, file.c_str(), openMode)) {
+        if (void* handle = dlmopen(LM_ID_BASE, file.c_str(), _openMode)) {
             return handle;
         }
     }

@@ -28,14 +28,14 @@ void SimulatorOwner::adopt(lua_State* L, Smp::ISimulator* simulator,
     }
     auto* owner = static_cast<SimulatorOwner*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    owner->simulator = simulator;
-    owner->library = std::move(library);
+    owner->simulator_ = simulator;
+    owner->library_ = std::move(library);
 }
 
 SimulatorOwner::~SimulatorOwner() {
     // The simulator's code and objects may come from the library: it goes first.
-    delete simulator;
-    library.reset();
+    delete simulator_;
+    library_.reset();
 }
 
 int SimulatorOwner::create(lua_State* L) {

@@ -30,8 +30,8 @@ class SimulatorOwner {
     // __gc of the owner.
     static int collect(lua_State* L);
 
-    Smp::ISimulator* simulator = nullptr;
-    std::unique_ptr<sys::DLib> library;
+    Smp::ISimulator* simulator_ = nullptr;
+    std::unique_ptr<sys::DLib> library_;
 };
 
 }  // namespace lua

@@ -106,7 +106,7 @@ LuaBuilder::LuaBuilder(Smp::String8 name, Smp::String8 description, Smp::IObject
       simulator(dynamic_cast<Smp::ISimulator*>(parent)) {}
 
 LuaBuilder::~LuaBuilder() {
-    if (tableStateOpen && *tableStateOpen) {
+    if (tableStateOpen_ && *tableStateOpen_) {
         runProtected(configurationTable.lua_state(), protectedUnwatch, this, nullptr);
     } else {
         configurationTable.abandon();
@@ -125,7 +125,7 @@ lua_State* LuaBuilder::tableState() const {
     if (L == nullptr) {
         throw std::runtime_error("The simulation builder has no simulation table");
     }
-    if (!tableStateOpen || !*tableStateOpen) {
+    if (!tableStateOpen_ || !*tableStateOpen_) {
         throw std::runtime_error("The Lua state of the simulation table is closed");
     }
     return L;
@@ -140,9 +140,9 @@ void LuaBuilder::setConfiguration(const sol::table& table) {
     lua_State* owner = table.lua_state();
     configurationTable =
         owner != nullptr ? sol::table(sol::main_thread(owner, owner), table) : sol::table();
-    tableStateOpen = std::make_shared<bool>(owner != nullptr);
+    tableStateOpen_ = std::make_shared<bool>(owner != nullptr);
     if (owner != nullptr &&
-        !runProtected(configurationTable.lua_state(), protectedWatch, this, &tableStateOpen)) {
+        !runProtected(configurationTable.lua_state(), protectedWatch, this, &tableStateOpen_)) {
         LuaStack::raise("not enough memory");
     }
     // The components are read while the libraries are still held, as the entries' table checks

@@ -54,7 +54,7 @@ class LuaBuilder : public tarnkit::Service {
     Smp::ISimulator* simulator;
     sol::table configurationTable;
     // False once the Lua state of the table is closed; the reference is then left alone.
-    std::shared_ptr<bool> tableStateOpen;
+    std::shared_ptr<bool> tableStateOpen_;
 };
 
 }  // namespace lua

@@ -8,22 +8,22 @@ namespace corvanite {
 namespace lua {
 
 std::string LuaEntryReader::type() {
-    StackRestore restore(L);
-    LuaStack::getField(L, index, "type");
-    return LuaStack::checkName(L, -1);
+    StackRestore restore(L_);
+    LuaStack::getField(L_, index_, "type");
+    return LuaStack::checkName(L_, -1);
 }
 
 std::string LuaEntryReader::description() {
-    StackRestore restore(L);
-    LuaStack::getField(L, index, "description");
-    return lua_type(L, -1) == LUA_TSTRING ? LuaStack::checkString(L, -1) : std::string();
+    StackRestore restore(L_);
+    LuaStack::getField(L_, index_, "description");
+    return lua_type(L_, -1) == LUA_TSTRING ? LuaStack::checkString(L_, -1) : std::string();
 }
 
 void LuaEntryReader::forEachKey(
     const std::function<void(const std::string& key, EntryValue& value)>& visit) {
-    LuaStack::forEachPair(L, index, [&](int key, int value) {
-        const std::string name = LuaStack::checkName(L, key);
-        LuaEntryValue entryValue(L, value);
+    LuaStack::forEachPair(L_, index_, [&](int key, int value) {
+        const std::string name = LuaStack::checkName(L_, key);
+        LuaEntryValue entryValue(L_, value);
         visit(name, entryValue);
     });
 }

@@ -10,7 +10,7 @@ namespace lua {
 // table's Lua state, read with Lua's rules and the binding's checks.
 class LuaEntryReader : public EntryReader {
   public:
-    LuaEntryReader(lua_State* L, int index) : L(L), index(lua_absindex(L, index)) {}
+    LuaEntryReader(lua_State* L, int index) : L_(L), index_(lua_absindex(L, index)) {}
 
     std::string type() override;
     std::string description() override;
@@ -18,8 +18,8 @@ class LuaEntryReader : public EntryReader {
         const std::function<void(const std::string& key, EntryValue& value)>& visit) override;
 
   private:
-    lua_State* L;
-    int index;
+    lua_State* L_;
+    int index_;
 };
 
 }  // namespace lua

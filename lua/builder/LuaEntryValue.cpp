@@ -24,78 +24,78 @@ const ArrayFieldWriter::Policy _arrayPolicy{0, &refuseLength, &anyFromLua};
 
 void LuaEntryValue::forEachChild(
     bool nameFirst, const std::function<void(const std::string& name, EntryReader& entry)>& visit) {
-    LuaStack::checkTable(L, index);
-    LuaStack::forEachPair(L, index, [&](int key, int value) {
+    LuaStack::checkTable(L_, index_);
+    LuaStack::forEachPair(L_, index_, [&](int key, int value) {
         std::string name;
         if (nameFirst) {
-            name = LuaStack::checkName(L, key);
+            name = LuaStack::checkName(L_, key);
         }
-        LuaStack::checkTable(L, value, value);
+        LuaStack::checkTable(L_, value, value);
         if (!nameFirst) {
-            name = LuaStack::checkName(L, key);
+            name = LuaStack::checkName(L_, key);
         }
-        LuaEntryReader entry(L, value);
+        LuaEntryReader entry(L_, value);
         visit(name, entry);
     });
 }
 
 void LuaEntryValue::writeSimple(Smp::ISimpleField& field, Smp::PrimitiveTypeKind kind) {
-    field.SetValue(anyFromLua(kind, L, index));
+    field.SetValue(anyFromLua(kind, L_, index_));
 }
 
 void LuaEntryValue::writeArray(Smp::ISimpleArrayField& field, Smp::PrimitiveTypeKind kind) {
-    ArrayFieldWriter::write(L, index, field, kind, _arrayPolicy,
+    ArrayFieldWriter::write(L_, index_, field, kind, _arrayPolicy,
                             [&field](Smp::UInt64 position, const Smp::AnySimple& element) {
                                 field.SetValue(position, element);
                             });
 }
 
 void LuaEntryValue::withField(const char* key, const std::function<void(EntryValue&)>& visit) {
-    StackRestore restore(L);
-    LuaStack::getField(L, index, key);
-    LuaEntryValue value(L, -1);
+    StackRestore restore(L_);
+    LuaStack::getField(L_, index_, key);
+    LuaEntryValue value(L_, -1);
     visit(value);
 }
 
 void LuaEntryValue::forEachPair(
     const std::function<void(EntryValue& key, EntryValue& value)>& visit) {
-    LuaStack::checkTable(L, index);
-    LuaStack::forEachPair(L, index, [&](int key, int value) {
-        LuaEntryValue keyValue(L, key);
-        LuaEntryValue valueValue(L, value);
+    LuaStack::checkTable(L_, index_);
+    LuaStack::forEachPair(L_, index_, [&](int key, int value) {
+        LuaEntryValue keyValue(L_, key);
+        LuaEntryValue valueValue(L_, value);
         visit(keyValue, valueValue);
     });
 }
 
 bool LuaEntryValue::isTable() {
-    const int type = lua_type(L, index);
+    const int type = lua_type(L_, index_);
     return type == LUA_TTABLE || type == LUA_TUSERDATA;
 }
 
 void LuaEntryValue::checkEntry() {
-    LuaStack::checkTable(L, index, index);
+    LuaStack::checkTable(L_, index_, index_);
 }
 
 std::string LuaEntryValue::name() {
-    return LuaStack::checkName(L, index);
+    return LuaStack::checkName(L_, index_);
 }
 
 std::string LuaEntryValue::nameIfString() {
-    return lua_type(L, index) == LUA_TSTRING ? LuaStack::checkName(L, index) : std::string();
+    return lua_type(L_, index_) == LUA_TSTRING ? LuaStack::checkName(L_, index_) : std::string();
 }
 
 std::optional<double> LuaEntryValue::number() {
-    if (lua_type(L, index) != LUA_TNUMBER) {
+    if (lua_type(L_, index_) != LUA_TNUMBER) {
         return std::nullopt;
     }
-    return lua_tonumber(L, index);
+    return lua_tonumber(L_, index_);
 }
 
 std::optional<Smp::Int64> LuaEntryValue::integer() {
-    if (!lua_isinteger(L, index)) {
+    if (!lua_isinteger(L_, index_)) {
         return std::nullopt;
     }
-    return lua_tointeger(L, index);
+    return lua_tointeger(L_, index_);
 }
 
 }  // namespace lua

@@ -12,7 +12,7 @@ namespace lua {
 // policy, or any other value the builder reads.
 class LuaEntryValue : public EntryValue {
   public:
-    LuaEntryValue(lua_State* L, int index) : L(L), index(lua_absindex(L, index)) {}
+    LuaEntryValue(lua_State* L, int index) : L_(L), index_(lua_absindex(L, index)) {}
 
     void forEachChild(
         bool nameFirst,
@@ -29,8 +29,8 @@ class LuaEntryValue : public EntryValue {
     std::optional<Smp::Int64> integer() override;
 
   private:
-    lua_State* L;
-    int index;
+    lua_State* L_;
+    int index_;
 };
 
 }  // namespace lua

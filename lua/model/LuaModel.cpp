@@ -24,7 +24,7 @@ struct FieldTable {
     bool output;
     bool state;
 };
-constexpr FieldTable kFieldTables[] = {
+constexpr FieldTable _fieldTables[] = {
     {"input", true, false, false},
     {"output", false, true, false},
     {"state", false, false, true},
@@ -45,7 +45,7 @@ struct ComponentName {
 
 // The key of Publish's table whose sub-table sets these flags.
 const char* fieldTableKey(bool input, bool output, bool state) {
-    for (const FieldTable& sub : kFieldTables) {
+    for (const FieldTable& sub : _fieldTables) {
         if (sub.input == input && sub.output == output && sub.state == state) {
             return sub.key;
         }
@@ -157,7 +157,7 @@ LuaModel::LuaModel(Smp::String8 name, Smp::String8 description, Smp::IObject* pa
 }
 
 // The entry points go first (they reference the state), then modelTable (released by
-// modelTableRelease), then the state closes.
+// modelTableRelease_), then the state closes.
 LuaModel::~LuaModel() = default;
 
 std::string LuaModel::buildName(Smp::String8 name) {
@@ -252,7 +252,7 @@ void LuaModel::publishFields(sol::table fields) {
     StackRestore restore(L);
     fields.push(L);
     const int fieldsIndex = lua_gettop(L);
-    for (const FieldTable& sub : kFieldTables) {
+    for (const FieldTable& sub : _fieldTables) {
         LuaStack::getField(L, fieldsIndex, sub.key);
         if (!lua_isnil(L, -1)) {
             LuaStack::checkTable(L, -1);
@@ -300,12 +300,12 @@ void LuaModel::publishEntry(lua_State* L, Smp::String8 name, int valueIndex, boo
         return;
     }
     if (lua_isinteger(L, firstIndex)) {
-        integerBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &integerElement));
-        publishBlock(publication, name, integerBlocks.back().get(), count,
+        integerBlocks_.push_back(readBlock(L, valueIndex, firstIndex, count, &integerElement));
+        publishBlock(publication, name, integerBlocks_.back().get(), count,
                      Smp::PrimitiveTypeKind::PTK_Int64, input, output, state);
     } else {
-        floatBlocks.push_back(readBlock(L, valueIndex, firstIndex, count, &floatElement));
-        publishBlock(publication, name, floatBlocks.back().get(), count,
+        floatBlocks_.push_back(readBlock(L, valueIndex, firstIndex, count, &floatElement));
+        publishBlock(publication, name, floatBlocks_.back().get(), count,
                      Smp::PrimitiveTypeKind::PTK_Float64, input, output, state);
     }
 }

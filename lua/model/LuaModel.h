@@ -69,13 +69,13 @@ class LuaModel : public tarnkit::Model,
     // points, it lets modelTable go after the entry points and before the state closes.
     class TableRelease {
       public:
-        explicit TableRelease(sol::table& table) : table(table) {}
+        explicit TableRelease(sol::table& table) : table_(table) {}
         TableRelease(const TableRelease&) = delete;
         TableRelease& operator=(const TableRelease&) = delete;
-        ~TableRelease() { table.reset(); }
+        ~TableRelease() { table_.reset(); }
 
       private:
-        sol::table& table;
+        sol::table& table_;
     };
 
     // The script path of a component name: the text after the first "=", else "".
@@ -91,11 +91,11 @@ class LuaModel : public tarnkit::Model,
 
     // Field storage: blocks that never move and live as long as the model. Declared first, so
     // that they outlive the state, whose finalisers may still write the fields.
-    std::vector<std::unique_ptr<Smp::Int64[]>> integerBlocks;
-    std::vector<std::unique_ptr<Smp::Float64[]>> floatBlocks;
+    std::vector<std::unique_ptr<Smp::Int64[]>> integerBlocks_;
+    std::vector<std::unique_ptr<Smp::Float64[]>> floatBlocks_;
     sol::table modelTable;
     sol::state luaState;
-    TableRelease modelTableRelease{modelTable};
+    TableRelease modelTableRelease_{modelTable};
     std::string scriptPath;
     // Grows from the script's thread while request threads walk it.
     tarnkit::OwnedCollection<Smp::IEntryPoint> entryPoints;

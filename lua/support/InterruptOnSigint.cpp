@@ -8,7 +8,7 @@ namespace lua {
 namespace {
 
 // The state of the innermost scope; read by the signal handler, hence lock-free.
-std::atomic<lua_State*> interrupted{nullptr};
+std::atomic<lua_State*> _interrupted{nullptr};
 static_assert(std::atomic<lua_State*>::is_always_lock_free, "read in a signal handler");
 
 void onSigint(int);
@@ -31,14 +31,14 @@ void raiseInterrupted(lua_State* L, lua_Debug*) {
 // Only async-signal-safe calls: lua_sethook is one.
 void onSigint(int) {
     signal(SIGINT, SIG_DFL);
-    lua_sethook(interrupted.load(), raiseInterrupted,
+    lua_sethook(_interrupted.load(), raiseInterrupted,
                 LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE | LUA_MASKCOUNT, 1);
 }
 
 }  // namespace
 
-InterruptOnSigint::InterruptOnSigint(lua_State* L) : L_(L), previousState_(interrupted.load()) {
-    interrupted.store(L);
+InterruptOnSigint::InterruptOnSigint(lua_State* L) : L_(L), previousState_(_interrupted.load()) {
+    _interrupted.store(L);
     handleSigint(onSigint, &previousAction_);
 }
 
@@ -47,7 +47,7 @@ InterruptOnSigint::~InterruptOnSigint() {
     if (lua_gethook(L_) == raiseInterrupted) {
         lua_sethook(L_, nullptr, 0, 0);
     }
-    interrupted.store(previousState_);
+    _interrupted.store(previousState_);
 }
 
 }  // namespace lua

@@ -5,7 +5,7 @@
 namespace corvanite {
 namespace lua {
 
-StackRestore::StackRestore(lua_State* L, int slots) : L(L), top(lua_gettop(L)) {
+StackRestore::StackRestore(lua_State* L, int slots) : L_(L), top_(lua_gettop(L)) {
     if (slots > 0) {
         LuaStack::reserve(L, slots);
     }

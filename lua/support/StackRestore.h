@@ -9,13 +9,13 @@ namespace lua {
 class StackRestore {
   public:
     explicit StackRestore(lua_State* L, int slots = 0);
-    ~StackRestore() { lua_settop(L, top); }
+    ~StackRestore() { lua_settop(L_, top_); }
     StackRestore(const StackRestore&) = delete;
     StackRestore& operator=(const StackRestore&) = delete;
 
   private:
-    lua_State* L;
-    int top;
+    lua_State* L_;
+    int top_;
 };
 
 }  // namespace lua

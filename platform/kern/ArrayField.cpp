@@ -22,31 +22,31 @@ ArrayField::ArrayField(Smp::String8 name, Smp::String8 description, Smp::IObject
                        const FieldFlags& flags, Smp::PrimitiveTypeKind kind, Smp::UInt64 count,
                        void* address)
     : Field(name, description, parent, flags, arrayType(kind, count)),
-      kind(kind),
-      count(count),
-      address(static_cast<unsigned char*>(address)) {
+      kind_(kind),
+      count_(count),
+      address_(static_cast<unsigned char*>(address)) {
     PrimitiveValue::requireFixedSize(kind, GetName());
 }
 
 void* ArrayField::element(Smp::UInt64 index) const {
     requireRange(index, 1);
-    return address + index * PrimitiveValue::sizeOf(kind);
+    return address_ + index * PrimitiveValue::sizeOf(kind_);
 }
 
 void ArrayField::requireRange(Smp::UInt64 offset, Smp::UInt64 length) const {
-    if (offset > count || length > count - offset) {
+    if (offset > count_ || length > count_ - offset) {
         throw std::out_of_range(std::string("elements ") + std::to_string(offset) + " to " +
                                 std::to_string(offset + length) + " are outside the " +
-                                std::to_string(count) + " elements of '" + GetName() + "'");
+                                std::to_string(count_) + " elements of '" + GetName() + "'");
     }
 }
 
 Smp::AnySimple ArrayField::GetValue(Smp::UInt64 index) const {
-    return PrimitiveValue::read(kind, element(index));
+    return PrimitiveValue::read(kind_, element(index));
 }
 
 void ArrayField::SetValue(Smp::UInt64 index, const Smp::AnySimple& value) {
-    PrimitiveValue::write(kind, element(index), value);
+    PrimitiveValue::write(kind_, element(index), value);
 }
 
 void ArrayField::GetValues(Smp::UInt64 length, Smp::AnySimple* values, Smp::UInt64 offset) const {
@@ -60,7 +60,7 @@ void ArrayField::SetValues(Smp::UInt64 length, const Smp::AnySimple* values) {
     requireRange(0, length);
     // Every value is checked before the first is written, so a bad one changes nothing.
     for (Smp::UInt64 i = 0; i < length; ++i) {
-        PrimitiveValue::requireKind(kind, values[i]);
+        PrimitiveValue::requireKind(kind_, values[i]);
     }
     for (Smp::UInt64 i = 0; i < length; ++i) {
         SetValue(i, values[i]);
@@ -68,11 +68,11 @@ void ArrayField::SetValues(Smp::UInt64 length, const Smp::AnySimple* values) {
 }
 
 void ArrayField::Store(Smp::IStorageWriter* writer) {
-    writer->Store(address, count * PrimitiveValue::sizeOf(kind));
+    writer->Store(address_, count_ * PrimitiveValue::sizeOf(kind_));
 }
 
 void ArrayField::Restore(Smp::IStorageReader* reader) {
-    PrimitiveValue::restore(reader, kind, address, count);
+    PrimitiveValue::restore(reader, kind_, address_, count_);
 }
 
 }  // namespace kern

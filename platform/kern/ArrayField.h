@@ -12,7 +12,7 @@ class ArrayField : public Field, public virtual Smp::ISimpleArrayField {
                const FieldFlags& flags, Smp::PrimitiveTypeKind kind, Smp::UInt64 count,
                void* address);
 
-    Smp::UInt64 GetSize() const override { return count; }
+    Smp::UInt64 GetSize() const override { return count_; }
     // Throw std::out_of_range outside the elements.
     Smp::AnySimple GetValue(Smp::UInt64 index) const override;
     void SetValue(Smp::UInt64 index, const Smp::AnySimple& value) override;
@@ -25,9 +25,9 @@ class ArrayField : public Field, public virtual Smp::ISimpleArrayField {
     void* element(Smp::UInt64 index) const;
     void requireRange(Smp::UInt64 offset, Smp::UInt64 length) const;
 
-    Smp::PrimitiveTypeKind kind;
-    Smp::UInt64 count;
-    unsigned char* address;
+    Smp::PrimitiveTypeKind kind_;
+    Smp::UInt64 count_;
+    unsigned char* address_;
 };
 
 }  // namespace kern

@@ -9,9 +9,9 @@ namespace corvanite {
 namespace kern {
 
 ByteReader::ByteReader(const std::vector<char>& data, std::string fileName)
-    : data(data),
-      fileName(StateFileName::base(fileName)),
-      filePath(StateFileName::directory(fileName)) {}
+    : data_(data),
+      fileName_(StateFileName::base(fileName)),
+      filePath_(StateFileName::directory(fileName)) {}
 
 void ByteReader::Restore(void* address, Smp::UInt64 size) {
     if (size > remaining()) {
@@ -19,9 +19,9 @@ void ByteReader::Restore(void* address, Smp::UInt64 size) {
                                  " bytes wanted, " + std::to_string(remaining()) + " left");
     }
     if (size > 0) {
-        std::memcpy(address, data.data() + position, size);
+        std::memcpy(address, data_.data() + position_, size);
     }
-    position += size;
+    position_ += size;
 }
 
 }  // namespace kern

@@ -14,16 +14,16 @@ class ByteReader : public Smp::IStorageReader {
     explicit ByteReader(const std::vector<char>& data, std::string fileName = "");
 
     void Restore(void* address, Smp::UInt64 size) override;
-    Smp::String8 GetStateVectorFileName() const override { return fileName.c_str(); }
-    Smp::String8 GetStateVectorFilePath() const override { return filePath.c_str(); }
+    Smp::String8 GetStateVectorFileName() const override { return fileName_.c_str(); }
+    Smp::String8 GetStateVectorFilePath() const override { return filePath_.c_str(); }
 
-    std::size_t remaining() const { return data.size() - position; }
+    std::size_t remaining() const { return data_.size() - position_; }
 
   private:
-    const std::vector<char>& data;
-    std::size_t position = 0;
-    std::string fileName;
-    std::string filePath;
+    const std::vector<char>& data_;
+    std::size_t position_ = 0;
+    std::string fileName_;
+    std::string filePath_;
 };
 
 }  // namespace kern

@@ -13,15 +13,15 @@ class ByteWriter : public Smp::IStorageWriter {
     explicit ByteWriter(std::string fileName = "");
 
     void Store(const void* address, Smp::UInt64 size) override;
-    Smp::String8 GetStateVectorFileName() const override { return fileName.c_str(); }
-    Smp::String8 GetStateVectorFilePath() const override { return filePath.c_str(); }
+    Smp::String8 GetStateVectorFileName() const override { return fileName_.c_str(); }
+    Smp::String8 GetStateVectorFilePath() const override { return filePath_.c_str(); }
 
-    const std::vector<char>& bytes() const { return data; }
+    const std::vector<char>& bytes() const { return data_; }
 
   private:
-    std::string fileName;
-    std::string filePath;
-    std::vector<char> data;
+    std::string fileName_;
+    std::string filePath_;
+    std::vector<char> data_;
 };
 
 }  // namespace kern

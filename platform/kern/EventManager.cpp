@@ -40,7 +40,7 @@ const StandardEvent _standardEvents[] = {
 
 EventManager::EventManager(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
                            Smp::Services::ILogger& logger)
-    : Service(name, description, parent), logger(logger) {}
+    : Service(name, description, parent), logger_(logger) {}
 
 Smp::Services::EventId EventManager::QueryEventId(Smp::String8 eventName) {
     for (const StandardEvent& event : _standardEvents) {
@@ -57,14 +57,14 @@ void EventManager::Subscribe(Smp::Services::EventId event, const Smp::IEntryPoin
                                     std::string(entryPoint ? "an entry point" : "null") +
                                     " to event " + std::to_string(event));
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    subscribers[event].push_back(entryPoint);
+    std::lock_guard<std::mutex> lock(mutex_);
+    subscribers_[event].push_back(entryPoint);
 }
 
 void EventManager::Unsubscribe(Smp::Services::EventId event, const Smp::IEntryPoint* entryPoint) {
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = subscribers.find(event);
-    if (found == subscribers.end()) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = subscribers_.find(event);
+    if (found == subscribers_.end()) {
         return;
     }
     auto& entryPoints = found->second;
@@ -77,22 +77,22 @@ void EventManager::Unsubscribe(Smp::Services::EventId event, const Smp::IEntryPo
 void EventManager::Emit(Smp::Services::EventId event, Smp::Bool) {
     std::vector<const Smp::IEntryPoint*> entryPoints;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto found = subscribers.find(event);
-        if (found != subscribers.end()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = subscribers_.find(event);
+        if (found != subscribers_.end()) {
             entryPoints = found->second;
         }
     }
     for (const Smp::IEntryPoint* entryPoint : entryPoints) {
-        executeLogged(entryPoint, &logger);
+        executeLogged(entryPoint, &logger_);
     }
-    if (listener) {
-        listener(event);
+    if (listener_) {
+        listener_(event);
     }
 }
 
 void EventManager::setListener(Listener emitted) {
-    listener = std::move(emitted);
+    listener_ = std::move(emitted);
 }
 
 }  // namespace kern

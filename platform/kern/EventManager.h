@@ -30,10 +30,10 @@ class EventManager : public tarnkit::Service, public virtual Smp::Services::IEve
     void setListener(Listener listener);
 
   private:
-    Smp::Services::ILogger& logger;
-    Listener listener;
-    std::mutex mutex;
-    std::map<Smp::Services::EventId, std::vector<const Smp::IEntryPoint*>> subscribers;
+    Smp::Services::ILogger& logger_;
+    Listener listener_;
+    std::mutex mutex_;
+    std::map<Smp::Services::EventId, std::vector<const Smp::IEntryPoint*>> subscribers_;
 };
 
 }  // namespace kern

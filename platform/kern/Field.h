@@ -21,15 +21,15 @@ class Field : public tarnkit::Object, public virtual Smp::IField {
           const FieldFlags& flags, FieldType type);
     ~Field() override;
 
-    Smp::ViewKind GetView() const override { return flags.view; }
-    Smp::Bool IsState() const override { return flags.state; }
-    Smp::Bool IsInput() const override { return flags.input; }
-    Smp::Bool IsOutput() const override { return flags.output; }
-    const Smp::Publication::IType* GetType() const override { return &type; }
+    Smp::ViewKind GetView() const override { return flags_.view; }
+    Smp::Bool IsState() const override { return flags_.state; }
+    Smp::Bool IsInput() const override { return flags_.input; }
+    Smp::Bool IsOutput() const override { return flags_.output; }
+    const Smp::Publication::IType* GetType() const override { return &type_; }
 
   private:
-    FieldFlags flags;
-    FieldType type;
+    FieldFlags flags_;
+    FieldType type_;
 };
 
 }  // namespace kern

@@ -8,7 +8,7 @@ namespace corvanite {
 namespace kern {
 
 FieldType::FieldType(std::string name, Smp::PrimitiveTypeKind kind, const Smp::Uuid& uuid)
-    : name(std::move(name)), kind(kind), uuid(uuid) {}
+    : name_(std::move(name)), kind_(kind), uuid_(uuid) {}
 
 FieldType FieldType::primitive(Smp::PrimitiveTypeKind kind) {
     return FieldType(Smp::toString(kind), kind, tarnkit::PrimitiveTypes::UuidOf(kind));

@@ -13,14 +13,14 @@ class FieldType : public Smp::Publication::IType {
     // The type of a primitive kind, with the kit's uuid of that kind.
     static FieldType primitive(Smp::PrimitiveTypeKind kind);
 
-    Smp::String8 GetName() const override { return name.c_str(); }
-    Smp::PrimitiveTypeKind GetPrimitiveTypeKind() const override { return kind; }
-    Smp::Uuid GetUuid() const override { return uuid; }
+    Smp::String8 GetName() const override { return name_.c_str(); }
+    Smp::PrimitiveTypeKind GetPrimitiveTypeKind() const override { return kind_; }
+    Smp::Uuid GetUuid() const override { return uuid_; }
 
   private:
-    std::string name;
-    Smp::PrimitiveTypeKind kind;
-    Smp::Uuid uuid;
+    std::string name_;
+    Smp::PrimitiveTypeKind kind_;
+    Smp::Uuid uuid_;
 };
 
 }  // namespace kern

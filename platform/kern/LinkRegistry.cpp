@@ -12,21 +12,21 @@ void LinkRegistry::AddLink(Smp::IComponent* source, const Smp::IComponent* targe
     if (source == nullptr || target == nullptr) {
         throw std::invalid_argument("a link needs a source and a target component");
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    links.insert({source, target});
+    std::lock_guard<std::mutex> lock(mutex_);
+    links_.insert({source, target});
 }
 
 Smp::Bool LinkRegistry::HasLink(const Smp::IComponent* source,
                                 const Smp::IComponent* target) const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return links.count({source, target}) > 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return links_.count({source, target}) > 0;
 }
 
 void LinkRegistry::RemoveLink(Smp::IComponent* source, const Smp::IComponent* target) {
-    std::lock_guard<std::mutex> lock(mutex);
-    auto found = links.find({source, target});
-    if (found != links.end()) {
-        links.erase(found);
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = links_.find({source, target});
+    if (found != links_.end()) {
+        links_.erase(found);
     }
 }
 

@@ -21,8 +21,8 @@ class LinkRegistry : public tarnkit::Service, public virtual Smp::Services::ILin
 
   private:
     using Link = std::pair<const Smp::IComponent*, const Smp::IComponent*>;
-    mutable std::mutex mutex;
-    std::multiset<Link> links;
+    mutable std::mutex mutex_;
+    std::multiset<Link> links_;
 };
 
 }  // namespace kern

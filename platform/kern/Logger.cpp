@@ -23,19 +23,19 @@ std::string kindText(Smp::Services::LogMessageKind kind) {
 
 Logger::Logger(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
                const Smp::Services::ITimeKeeper& timeKeeper)
-    : Service(name, description, parent), timeKeeper(timeKeeper) {}
+    : Service(name, description, parent), timeKeeper_(timeKeeper) {}
 
 void Logger::Log(const Smp::IObject* sender, Smp::String8 message,
                  Smp::Services::LogMessageKind kind) {
     LogRecord record{pathOf(sender), message != nullptr ? message : "", kind};
-    const std::string line = std::to_string(timeKeeper.GetSimulationTime()) + " " + kindText(kind) +
-                             " " + record.sender + ": " + record.message + "\n";
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::string line = std::to_string(timeKeeper_.GetSimulationTime()) + " " +
+                             kindText(kind) + " " + record.sender + ": " + record.message + "\n";
+    std::lock_guard<std::mutex> lock(mutex_);
     std::cout << line << std::flush;
-    if (records.size() == logRecordLimit) {
-        records.pop_front();
+    if (records_.size() == _logRecordLimit) {
+        records_.pop_front();
     }
-    records.push_back(std::move(record));
+    records_.push_back(std::move(record));
 }
 
 Smp::Services::LogMessageKind Logger::QueryLogMessageKind(Smp::String8 messageKindName) {
@@ -48,13 +48,13 @@ Smp::Services::LogMessageKind Logger::QueryLogMessageKind(Smp::String8 messageKi
 }
 
 std::vector<LogRecord> Logger::GetRecords() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return std::vector<LogRecord>(records.begin(), records.end());
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::vector<LogRecord>(records_.begin(), records_.end());
 }
 
 void Logger::ClearRecords() {
-    std::lock_guard<std::mutex> lock(mutex);
-    records.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_.clear();
 }
 
 }  // namespace kern

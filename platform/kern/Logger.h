@@ -12,7 +12,7 @@ namespace corvanite {
 namespace kern {
 
 // Writes one line per message on standard output, "<simulation time ns> <Kind> <sender
-// path>: <message>", flushed, and records the newest `logRecordLimit` messages for tests.
+// path>: <message>", flushed, and records the newest `_logRecordLimit` messages for tests.
 // Any thread may log.
 class Logger : public tarnkit::Service, public virtual Smp::Services::ILogger, public ILogRecorder {
   public:
@@ -28,9 +28,9 @@ class Logger : public tarnkit::Service, public virtual Smp::Services::ILogger, p
     void ClearRecords() override;
 
   private:
-    const Smp::Services::ITimeKeeper& timeKeeper;
-    mutable std::mutex mutex;
-    std::deque<LogRecord> records;
+    const Smp::Services::ITimeKeeper& timeKeeper_;
+    mutable std::mutex mutex_;
+    std::deque<LogRecord> records_;
 };
 
 }  // namespace kern

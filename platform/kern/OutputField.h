@@ -15,19 +15,19 @@ class OutputField final : public F, public virtual Smp::IOutputField {
   public:
     template <typename... Args>
     explicit OutputField(OutputRegistry& registry, Args&&... args)
-        : F(std::forward<Args>(args)...), registry(registry) {}
+        : F(std::forward<Args>(args)...), registry_(registry) {}
 
     void Connect(Smp::IField* target) override {
-        targets.connect(this, target);
-        registry.add(this);
+        targets_.connect(this, target);
+        registry_.add(this);
         Push();
     }
-    void Disconnect(Smp::IField* target) override { targets.disconnect(target); }
-    void Push() override { targets.push(this); }
+    void Disconnect(Smp::IField* target) override { targets_.disconnect(target); }
+    void Push() override { targets_.push(this); }
 
   private:
-    OutputRegistry& registry;
-    OutputTargets targets;
+    OutputRegistry& registry_;
+    OutputTargets targets_;
 };
 
 }  // namespace kern

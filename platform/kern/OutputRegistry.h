@@ -15,8 +15,8 @@ class OutputRegistry {
     void pushAll() const;
 
   private:
-    mutable std::mutex mutex;
-    std::vector<Smp::IOutputField*> fields;
+    mutable std::mutex mutex_;
+    std::vector<Smp::IOutputField*> fields_;
 };
 
 }  // namespace kern

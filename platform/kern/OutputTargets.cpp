@@ -41,22 +41,22 @@ void OutputTargets::connect(Smp::IField* source, Smp::IField* target) {
                                     "' to field '" + target->GetName() +
                                     "': their values differ in shape");
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    if (std::find(targets.begin(), targets.end(), target) == targets.end()) {
-        targets.push_back(target);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(targets_.begin(), targets_.end(), target) == targets_.end()) {
+        targets_.push_back(target);
     }
 }
 
 void OutputTargets::disconnect(Smp::IField* target) {
-    std::lock_guard<std::mutex> lock(mutex);
-    targets.erase(std::remove(targets.begin(), targets.end(), target), targets.end());
+    std::lock_guard<std::mutex> lock(mutex_);
+    targets_.erase(std::remove(targets_.begin(), targets_.end(), target), targets_.end());
 }
 
 void OutputTargets::push(Smp::IField* source) const {
     std::vector<Smp::IField*> connected;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        connected = targets;
+        std::lock_guard<std::mutex> lock(mutex_);
+        connected = targets_;
     }
     if (connected.empty()) {
         return;

@@ -18,8 +18,8 @@ class OutputTargets {
     void push(Smp::IField* source) const;
 
   private:
-    mutable std::mutex mutex;
-    std::vector<Smp::IField*> targets;
+    mutable std::mutex mutex_;
+    std::vector<Smp::IField*> targets_;
 };
 
 }  // namespace kern

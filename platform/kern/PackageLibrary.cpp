@@ -23,27 +23,27 @@ std::map<void*, int> _uses;
 }  // namespace
 
 PackageLibrary::PackageLibrary(const std::string& path)
-    : path(path), handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    if (handle == nullptr) {
+    : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (handle_ == nullptr) {
         const char* error = dlerror();
         throw std::runtime_error(error != nullptr ? error : "cannot open " + path);
     }
     if (symbol("Initialise") == nullptr) {
-        dlclose(handle);
+        dlclose(handle_);
         throw std::runtime_error("Library " + path + " has no Initialise function");
     }
     std::lock_guard<std::recursive_mutex> lock(_usesMutex);
-    ++_uses[handle];
+    ++_uses[handle_];
 }
 
 PackageLibrary::~PackageLibrary() {
     release();
-    dlclose(handle);
+    dlclose(handle_);
 }
 
 void* PackageLibrary::symbol(const char* name) const {
     dlerror();
-    return dlsym(handle, name);
+    return dlsym(handle_, name);
 }
 
 void PackageLibrary::initialise(Smp::ISimulator* simulator) const {
@@ -54,20 +54,20 @@ void PackageLibrary::initialise(Smp::ISimulator* simulator) const {
         initialised = initialiseFn(simulator);
     }
     if (!initialised) {
-        throw std::runtime_error("Initialise of library " + path + " failed");
+        throw std::runtime_error("Initialise of library " + path_ + " failed");
     }
 }
 
 void PackageLibrary::release() {
-    if (released) {
+    if (released_) {
         return;
     }
-    released = true;
+    released_ = true;
     std::lock_guard<std::recursive_mutex> lock(_usesMutex);
-    if (--_uses[handle] > 0) {
+    if (--_uses[handle_] > 0) {
         return;
     }
-    _uses.erase(handle);
+    _uses.erase(handle_);
     if (auto finaliseFn = reinterpret_cast<FinaliseFn>(symbol("Finalise"))) {
         finaliseFn();
     }

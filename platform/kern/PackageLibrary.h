@@ -27,9 +27,9 @@ class PackageLibrary {
   private:
     void* symbol(const char* name) const;
 
-    std::string path;
-    void* handle;
-    bool released = false;
+    std::string path_;
+    void* handle_;
+    bool released_ = false;
 };
 
 }  // namespace kern

@@ -39,7 +39,7 @@ std::string nameOf(Smp::String8 name) {
 }  // namespace
 
 Publication::Publication(Smp::IObject* owner, OutputRegistry& outputs)
-    : owner(owner), outputs(outputs) {}
+    : owner_(owner), outputs_(outputs) {}
 
 Publication::~Publication() = default;
 
@@ -47,10 +47,10 @@ template <typename F, typename... Args>
 F* Publication::add(Smp::String8 name, Smp::String8 description, const FieldFlags& flags,
                     Args&&... args) {
     requireName(name);
-    F* field = flags.output ? new OutputField<F>(outputs, name, description, owner, flags,
+    F* field = flags.output ? new OutputField<F>(outputs_, name, description, owner_, flags,
                                                  std::forward<Args>(args)...)
-                            : new F(name, description, owner, flags, std::forward<Args>(args)...);
-    fields.append(field);
+                            : new F(name, description, owner_, flags, std::forward<Args>(args)...);
+    fields_.append(field);
     return field;
 }
 
@@ -125,7 +125,8 @@ void Publication::PublishArray(Smp::String8 name, Smp::String8 description, Smp:
 Smp::IPublication* Publication::PublishStructure(Smp::String8 name, Smp::String8 description,
                                                  Smp::ViewKind view, Smp::Bool state,
                                                  Smp::Bool input, Smp::Bool output) {
-    return add<StructureField>(name, description, {view, state, input, output}, outputs)->members();
+    return add<StructureField>(name, description, {view, state, input, output}, outputs_)
+        ->members();
 }
 
 Smp::IField* Publication::GetField(Smp::String8 fullName) const {
@@ -134,10 +135,10 @@ Smp::IField* Publication::GetField(Smp::String8 fullName) const {
     }
     const char* dot = std::strchr(fullName, '.');
     if (dot == nullptr) {
-        return fields.at(fullName);
+        return fields_.at(fullName);
     }
     const std::string head(fullName, dot);
-    auto* structure = dynamic_cast<StructureField*>(fields.at(head.c_str()));
+    auto* structure = dynamic_cast<StructureField*>(fields_.at(head.c_str()));
     return structure != nullptr ? structure->members()->GetField(dot + 1) : nullptr;
 }
 

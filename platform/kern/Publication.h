@@ -49,7 +49,7 @@ class Publication : public Smp::IPublication {
     // A field by name; "a.b" is the member b of the structure field a.
     Smp::IField* GetField(Smp::String8 fullName) const override;
     const Smp::FieldCollection* GetFields() const override {
-        return &fields;
+        return &fields_;
     }
 
   private:
@@ -61,9 +61,9 @@ class Publication : public Smp::IPublication {
     static void requireName(Smp::String8 name);
     static void requireAddress(Smp::String8 name, const void* address);
 
-    Smp::IObject* owner;
-    OutputRegistry& outputs;
-    tarnkit::OwnedCollection<Smp::IField> fields;
+    Smp::IObject* owner_;
+    OutputRegistry& outputs_;
+    tarnkit::OwnedCollection<Smp::IField> fields_;
 };
 
 }  // namespace kern

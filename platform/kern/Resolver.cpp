@@ -8,7 +8,7 @@ namespace kern {
 
 Resolver::Resolver(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
                    Smp::IObject& root)
-    : Service(name, description, parent), root(root) {}
+    : Service(name, description, parent), root_(root) {}
 
 Smp::IObject* Resolver::walk(Smp::IObject* start, Smp::String8 path) {
     if (path == nullptr) {
@@ -35,7 +35,7 @@ Smp::IObject* Resolver::walk(Smp::IObject* start, Smp::String8 path) {
 
 Smp::IObject* Resolver::ResolveAbsolute(Smp::String8 absolutePath) {
     try {
-        return walk(&root, absolutePath);
+        return walk(&root_, absolutePath);
     } catch (const std::exception&) {
         return nullptr;
     }

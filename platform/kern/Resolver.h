@@ -18,7 +18,7 @@ class Resolver : public tarnkit::Service, public virtual Smp::Services::IResolve
   private:
     static Smp::IObject* walk(Smp::IObject* start, Smp::String8 path);
 
-    Smp::IObject& root;
+    Smp::IObject& root_;
 };
 
 }  // namespace kern

@@ -116,30 +116,30 @@ class Scheduler : public tarnkit::Service, public virtual Smp::Services::ISchedu
     void notifyAll(const std::function<void(tarnkit::smpext::ISchedulerObserver*)>& call);
     void logFailure(const char* action, const char* what);
 
-    const TimeKeeper& clock;
-    Smp::Services::ILogger& logger;
-    Hooks hooks;
+    const TimeKeeper& clock_;
+    Smp::Services::ILogger& logger_;
+    Hooks hooks_;
 
-    mutable std::mutex mutex;  // guards everything below up to the thread
-    std::condition_variable changed;
-    Entries entries;
-    Smp::Services::EventId nextId = 1;
-    std::uint64_t nextOrder = 0;
-    bool running = false;
-    bool holdRequested = false;
-    Smp::Services::EventId holdLimit = 0;  // the last immediate event to run before holding
-    bool finishingHold = false;            // the `stopped` hook runs
-    std::uint64_t holdsDone = 0;           // holds whose `stopped` hook has returned
-    bool woken = false;                    // the `posted` hook is due
-    bool stopping = false;
-    std::thread thread;
+    mutable std::mutex mutex_;  // guards everything below up to the thread
+    std::condition_variable changed_;
+    Entries entries_;
+    Smp::Services::EventId nextId_ = 1;
+    std::uint64_t nextOrder_ = 0;
+    bool running_ = false;
+    bool holdRequested_ = false;
+    Smp::Services::EventId holdLimit_ = 0;  // the last immediate event to run before holding
+    bool finishingHold_ = false;            // the `stopped` hook runs
+    std::uint64_t holdsDone_ = 0;           // holds whose `stopped` hook has returned
+    bool woken_ = false;                    // the `posted` hook is due
+    bool stopping_ = false;
+    std::thread thread_;
 
-    std::atomic<std::thread::id> threadId{std::thread::id()};
-    std::atomic<Smp::Services::EventId> currentEventId{-1};
+    std::atomic<std::thread::id> threadId_{std::thread::id()};
+    std::atomic<Smp::Services::EventId> currentEventId_{-1};
 
     // Held while observers are called, so that RemoveObserver waits for calls in flight.
-    std::recursive_mutex observerMutex;
-    std::vector<tarnkit::smpext::ISchedulerObserver*> observers;
+    std::recursive_mutex observerMutex_;
+    std::vector<tarnkit::smpext::ISchedulerObserver*> observers_;
 };
 
 }  // namespace kern

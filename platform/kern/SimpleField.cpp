@@ -8,25 +8,25 @@ namespace kern {
 SimpleField::SimpleField(Smp::String8 name, Smp::String8 description, Smp::IObject* parent,
                          const FieldFlags& flags, Smp::PrimitiveTypeKind kind, void* address)
     : Field(name, description, parent, flags, FieldType::primitive(kind)),
-      kind(kind),
-      address(address) {
+      kind_(kind),
+      address_(address) {
     PrimitiveValue::requireFixedSize(kind, GetName());
 }
 
 Smp::AnySimple SimpleField::GetValue() const {
-    return PrimitiveValue::read(kind, address);
+    return PrimitiveValue::read(kind_, address_);
 }
 
 void SimpleField::SetValue(const Smp::AnySimple& value) {
-    PrimitiveValue::write(kind, address, value);
+    PrimitiveValue::write(kind_, address_, value);
 }
 
 void SimpleField::Store(Smp::IStorageWriter* writer) {
-    writer->Store(address, PrimitiveValue::sizeOf(kind));
+    writer->Store(address_, PrimitiveValue::sizeOf(kind_));
 }
 
 void SimpleField::Restore(Smp::IStorageReader* reader) {
-    PrimitiveValue::restore(reader, kind, address, 1);
+    PrimitiveValue::restore(reader, kind_, address_, 1);
 }
 
 }  // namespace kern

@@ -40,7 +40,7 @@ using KernelScheduler = ExtendedScheduler;
 #endif
 
 // The longest text that a state file may give one text field.
-constexpr std::uint64_t stateTextLimit = 16u << 20;
+constexpr std::uint64_t _stateTextLimit = 16u << 20;
 
 std::string textOf(Smp::String8 text) {
     return text != nullptr ? text : "";
@@ -50,21 +50,21 @@ std::string textOf(Smp::String8 text) {
 
 Simulator::Simulator(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
     : Object(name, description, parent, false),
-      state(State::SSK_Building),
-      outside({[this] { return state.load() == State::SSK_Executing; },
-               [this] { scheduler->wake(); }, [this] { return scheduler->onItsThread(); },
-               [this](const char* what) {
-                   const std::string message = std::string("Outside work failed: ") + what;
-                   logger->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
-               }}),
-      access(outside.accessLock()) {
+      state_(State::SSK_Building),
+      outside_({[this] { return state_.load() == State::SSK_Executing; },
+                [this] { scheduler_->wake(); }, [this] { return scheduler_->onItsThread(); },
+                [this](const char* what) {
+                    const std::string message = std::string("Outside work failed: ") + what;
+                    logger_->Log(this, message.c_str(), Smp::Services::ILogger::LMK_Error);
+                }}),
+      access_(outside_.accessLock()) {
     auto added = [this](Smp::IComponent* component) { componentAdded(component); };
-    models = std::make_unique<SimulatorContainer>(SMP_SimulatorModels, "The simulator's models",
-                                                  this, added);
-    services = std::make_unique<SimulatorContainer>(SMP_SimulatorServices,
-                                                    "The simulator's services", this, added);
-    containers.append(models.get());
-    containers.append(services.get());
+    models_ = std::make_unique<SimulatorContainer>(SMP_SimulatorModels, "The simulator's models",
+                                                   this, added);
+    services_ = std::make_unique<SimulatorContainer>(SMP_SimulatorServices,
+                                                     "The simulator's services", this, added);
+    containers_.append(models_.get());
+    containers_.append(services_.get());
     createServices();
 }
 
@@ -74,24 +74,24 @@ void Simulator::createServices() {
     auto log = std::make_unique<Logger>("Logger", "Log messages on standard output", this, *clock);
     auto events =
         std::make_unique<EventManager>("EventManager", "Events and their subscribers", this, *log);
-    Scheduler::Hooks hooks{[this] { outputs.pushAll(); }, [this] { outside.runQueued(); },
+    Scheduler::Hooks hooks{[this] { outputs_.pushAll(); }, [this] { outside_.runQueued(); },
                            [this] { finishHold(); }};
     auto schedule = std::make_unique<KernelScheduler>(
         "Scheduler", "Immediate and simulation-time events", this, *clock, *log, std::move(hooks));
     events->setListener(
         [sched = schedule.get()](Smp::Services::EventId event) { sched->eventEmitted(event); });
-    logger = log.get();
-    timeKeeper = clock.get();
-    scheduler = schedule.get();
-    eventManager = events.get();
-    resolver = new Resolver("Resolver", "Objects by path", this, *this);
-    services->AddComponent(log.release());
-    services->AddComponent(clock.release());
-    services->AddComponent(schedule.release());
-    services->AddComponent(events.release());
-    services->AddComponent(resolver);
-    linkRegistry = new LinkRegistry("LinkRegistry", "Links between components", this);
-    services->AddComponent(linkRegistry);
+    logger_ = log.get();
+    timeKeeper_ = clock.get();
+    scheduler_ = schedule.get();
+    eventManager_ = events.get();
+    resolver_ = new Resolver("Resolver", "Objects by path", this, *this);
+    services_->AddComponent(log.release());
+    services_->AddComponent(clock.release());
+    services_->AddComponent(schedule.release());
+    services_->AddComponent(events.release());
+    services_->AddComponent(resolver_);
+    linkRegistry_ = new LinkRegistry("LinkRegistry", "Links between components", this);
+    services_->AddComponent(linkRegistry_);
 }
 
 Simulator::~Simulator() {
@@ -100,16 +100,16 @@ Simulator::~Simulator() {
     // Nothing from outside reaches the simulator once the tree goes: servers and their command
     // threads stop first, then the scheduler, and outside work still queued is dropped.
     stopAll();
-    scheduler->shutdown();
-    outside.stop();
+    scheduler_->shutdown();
+    outside_.stop();
     // Services first, the last added first, then the models.
-    services.reset();
-    models.reset();
-    for (auto package = packages.rbegin(); package != packages.rend(); ++package) {
+    services_.reset();
+    models_.reset();
+    for (auto package = packages_.rbegin(); package != packages_.rend(); ++package) {
         (*package)->release();
     }
-    while (!packages.empty()) {
-        packages.pop_back();
+    while (!packages_.empty()) {
+        packages_.pop_back();
     }
 }
 
@@ -118,11 +118,11 @@ Smp::IObject* Simulator::GetChild(Smp::String8 name) const {
 }
 
 Smp::IContainer* Simulator::GetContainer(Smp::String8 name) const {
-    return name != nullptr ? containers.at(name) : nullptr;
+    return name != nullptr ? containers_.at(name) : nullptr;
 }
 
 void Simulator::requireState(const char* operation, std::initializer_list<State> allowed) const {
-    const State current = state.load();
+    const State current = state_.load();
     for (State kind : allowed) {
         if (kind == current) {
             return;
@@ -134,15 +134,15 @@ void Simulator::requireState(const char* operation, std::initializer_list<State>
 
 void Simulator::emit(Smp::Services::EventId event) {
     if (event >= 0) {
-        eventManager->Emit(event, true);
+        eventManager_->Emit(event, true);
     }
 }
 
 void Simulator::standbyStep(State during, Smp::Services::EventId enter,
                             Smp::Services::EventId leave, const std::function<void()>& work) {
-    std::lock_guard<AccessLock> lock(access);
+    std::lock_guard<AccessLock> lock(access_);
     emit(Events::SMP_LeaveStandbyId);
-    state = during;
+    state_ = during;
     emit(enter);
     std::exception_ptr failure;
     try {
@@ -151,7 +151,7 @@ void Simulator::standbyStep(State during, Smp::Services::EventId enter,
         failure = std::current_exception();
     }
     emit(leave);
-    state = State::SSK_Standby;
+    state_ = State::SSK_Standby;
     emit(Events::SMP_EnterStandbyId);
     if (failure) {
         std::rethrow_exception(failure);
@@ -160,82 +160,82 @@ void Simulator::standbyStep(State during, Smp::Services::EventId enter,
 
 void Simulator::Publish() {
     requireState("publish", {State::SSK_Building});
-    if (phase < Phase::Published) {
-        phase = Phase::Published;
+    if (phase_ < Phase::Published) {
+        phase_ = Phase::Published;
     }
     raiseAll(Phase::Published, false);
 }
 
 void Simulator::Configure() {
     requireState("configure", {State::SSK_Building});
-    if (phase < Phase::Configured) {
-        phase = Phase::Configured;
+    if (phase_ < Phase::Configured) {
+        phase_ = Phase::Configured;
     }
     raiseAll(Phase::Configured, true);
 }
 
 void Simulator::Connect() {
     requireState("connect", {State::SSK_Building});
-    const Phase before = phase;
-    state = State::SSK_Connecting;
-    phase = Phase::Connected;
+    const Phase before = phase_;
+    state_ = State::SSK_Connecting;
+    phase_ = Phase::Connected;
     try {
         raiseAll(Phase::Connected, false);
     } catch (...) {
         // Back to Building, so that the simulation can be mended and connected again.
-        phase = before;
-        state = State::SSK_Building;
+        phase_ = before;
+        state_ = State::SSK_Building;
         throw;
     }
     emit(Events::SMP_LeaveConnectingId);
-    state = State::SSK_Initialising;
+    state_ = State::SSK_Initialising;
     emit(Events::SMP_EnterInitialisingId);
     runInitEntryPoints();
     emit(Events::SMP_LeaveInitialisingId);
-    state = State::SSK_Standby;
+    state_ = State::SSK_Standby;
     emit(Events::SMP_EnterStandbyId);
 }
 
 void Simulator::Initialise() {
-    std::lock_guard<AccessLock> lock(access);
+    std::lock_guard<AccessLock> lock(access_);
     requireState("initialise", {State::SSK_Standby});
     standbyStep(State::SSK_Initialising, Events::SMP_EnterInitialisingId,
                 Events::SMP_LeaveInitialisingId, [this] { runInitEntryPoints(); });
 }
 
 void Simulator::Run() {
-    std::lock_guard<AccessLock> lock(access);
+    std::lock_guard<AccessLock> lock(access_);
     requireState("run", {State::SSK_Standby});
-    raiseAll(phase, false);  // children added to components' own containers meanwhile
+    raiseAll(phase_, false);  // children added to components' own containers meanwhile
     emit(Events::SMP_LeaveStandbyId);
-    state = State::SSK_Executing;
-    timeKeeper->start();
+    state_ = State::SSK_Executing;
+    timeKeeper_->start();
     // Subscribers learn that the simulation executes before the first event runs.
     emit(Events::SMP_EnterExecutingId);
-    scheduler->start();
+    scheduler_->start();
 }
 
 void Simulator::Hold(Smp::Bool) {
     {
-        std::lock_guard<AccessLock> lock(access);  // a Run under way has started the scheduler
+        std::lock_guard<AccessLock> lock(access_);  // a Run under way has started the scheduler
         requireState("hold", {State::SSK_Executing});
     }
     // From an event, the hold is finished on this thread when the event has returned.
-    scheduler->hold();
+    scheduler_->hold();
 }
 
 void Simulator::finishHold() {
-    timeKeeper->freeze();
-    std::lock_guard<AccessLock> lock(access);
-    outside.runQueued();
-    const bool abort = aborting.load();
-    state = abort ? State::SSK_Aborting : State::SSK_Standby;
+    timeKeeper_->freeze();
+    std::lock_guard<AccessLock> lock(access_);
+    outside_.runQueued();
+    const bool abort = aborting_.load();
+    state_ = abort ? State::SSK_Aborting : State::SSK_Standby;
     emit(Events::SMP_LeaveExecutingId);
     emit(abort ? Events::SMP_EnterAbortingId : Events::SMP_EnterStandbyId);
 }
 
 void Simulator::Store(Smp::String8 filename) {
-    std::lock_guard<AccessLock> lock(access);
+    std::lock_guard<AccessLock> lock(access_);
     requireState("store", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Storing, Events::SMP_EnterStoringId, Events::SMP_LeaveStoringId,
@@ -247,7 +247,7 @@ void Simulator::Store(Smp::String8 filename) {
 }
 
 void Simulator::Restore(Smp::String8 filename) {
-    std::lock_guard<AccessLock> lock(access);
+    std::lock_guard<AccessLock> lock(access_);
     requireState("restore", {State::SSK_Standby});
     const std::string fileName = textOf(filename);
     standbyStep(State::SSK_Restoring, Events::SMP_EnterRestoringId, Events::SMP_LeaveRestoringId,
@@ -274,34 +274,34 @@ void Simulator::Restore(Smp::String8 filename) {
 }
 
 void Simulator::Reconnect(Smp::IComponent* root) {
-    std::lock_guard<AccessLock> lock(access);
+    std::lock_guard<AccessLock> lock(access_);
     requireState("reconnect", {State::SSK_Standby});
     standbyStep(State::SSK_Reconnecting, -1, -1, [this, root] {
         if (root != nullptr) {
-            raiseTree(root, phase);
+            raiseTree(root, phase_);
         }
-        raiseAll(phase, false);
+        raiseAll(phase_, false);
     });
 }
 
 void Simulator::Exit() {
-    std::lock_guard<AccessLock> lock(access);
+    std::lock_guard<AccessLock> lock(access_);
     requireState("exit", {State::SSK_Building, State::SSK_Standby});
-    state = State::SSK_Exiting;
+    state_ = State::SSK_Exiting;
     emit(Events::SMP_EnterExitingId);
 }
 
 void Simulator::Abort() {
-    aborting = true;
-    if (state.load() == State::SSK_Executing) {
-        scheduler->hold();  // the hold ends in Aborting
-        if (scheduler->onItsThread()) {
+    aborting_ = true;
+    if (state_.load() == State::SSK_Executing) {
+        scheduler_->hold();  // the hold ends in Aborting
+        if (scheduler_->onItsThread()) {
             return;
         }
     }
-    std::lock_guard<AccessLock> lock(access);
-    if (state.load() != State::SSK_Aborting) {
-        state = State::SSK_Aborting;
+    std::lock_guard<AccessLock> lock(access_);
+    if (state_.load() != State::SSK_Aborting) {
+        state_ = State::SSK_Aborting;
         emit(Events::SMP_EnterAbortingId);
     }
 }
@@ -310,56 +310,56 @@ void Simulator::AddInitEntryPoint(Smp::IEntryPoint* entryPoint) {
     if (entryPoint == nullptr) {
         throw std::invalid_argument("Simulator cannot add a null init entry point");
     }
-    initEntryPoints.append(entryPoint);
+    initEntryPoints_.append(entryPoint);
 }
 
 void Simulator::AddModel(Smp::IModel* model) {
     if (model == nullptr) {
         throw std::invalid_argument("Simulator cannot add a null model");
     }
-    models->AddComponent(model);
+    models_->AddComponent(model);
 }
 
 void Simulator::AddService(Smp::IService* service) {
     if (service == nullptr) {
         throw std::invalid_argument("Simulator cannot add a null service");
     }
-    services->AddComponent(service);
+    services_->AddComponent(service);
 }
 
 Smp::IService* Simulator::GetService(Smp::String8 name) const {
-    return dynamic_cast<Smp::IService*>(services->GetComponent(name));
+    return dynamic_cast<Smp::IService*>(services_->GetComponent(name));
 }
 
 Smp::Services::ILogger* Simulator::GetLogger() const {
-    return logger;
+    return logger_;
 }
 
 Smp::Services::ITimeKeeper* Simulator::GetTimeKeeper() const {
-    return timeKeeper;
+    return timeKeeper_;
 }
 
 Smp::Services::IScheduler* Simulator::GetScheduler() const {
-    return scheduler;
+    return scheduler_;
 }
 
 Smp::Services::IEventManager* Simulator::GetEventManager() const {
-    return eventManager;
+    return eventManager_;
 }
 
 Smp::Services::IResolver* Simulator::GetResolver() const {
-    return resolver;
+    return resolver_;
 }
 
 Smp::Services::ILinkRegistry* Simulator::GetLinkRegistry() const {
-    return linkRegistry;
+    return linkRegistry_;
 }
 
 void Simulator::RegisterFactory(Smp::IFactory* componentFactory) {
     if (componentFactory == nullptr) {
         throw std::invalid_argument("Simulator cannot register a null factory");
     }
-    factories.append(componentFactory);
+    factories_.append(componentFactory);
 }
 
 Smp::IComponent* Simulator::CreateInstance(const Smp::Uuid& uuid, Smp::String8 name,
@@ -369,7 +369,7 @@ Smp::IComponent* Simulator::CreateInstance(const Smp::Uuid& uuid, Smp::String8 n
 }
 
 Smp::IFactory* Simulator::GetFactory(const Smp::Uuid& uuid) const {
-    for (Smp::IFactory* factory : factories) {
+    for (Smp::IFactory* factory : factories_) {
         if (factory->GetUuid() == uuid) {
             return factory;
         }
@@ -382,20 +382,20 @@ void Simulator::LoadLibrary(Smp::String8 libraryPath, Smp::LibraryLoadingFlag) {
         throw std::invalid_argument("Simulator cannot load a library without a path");
     }
     // Kept before Initialise runs: what it registers stays usable even when it fails.
-    packages.push_back(std::make_unique<PackageLibrary>(libraryPath));
-    packages.back()->initialise(this);
+    packages_.push_back(std::make_unique<PackageLibrary>(libraryPath));
+    packages_.back()->initialise(this);
 }
 
 std::uint64_t Simulator::Submit(Work work) {
-    return outside.submit(std::move(work));
+    return outside_.submit(std::move(work));
 }
 
 bool Simulator::Withdraw(std::uint64_t ticket) {
-    return outside.withdraw(ticket);
+    return outside_.withdraw(ticket);
 }
 
 bool Simulator::Access(const Work& work, const Interrupted& interrupted) {
-    return outside.access(work, interrupted);
+    return outside_.access(work, interrupted);
 }
 
 void Simulator::interruptAll() {
@@ -417,8 +417,8 @@ void Simulator::stopAll() {
 // Under the access lock, like Run's walk that may meet the new component too: each component
 // is brought up once, by one thread at a time.
 void Simulator::componentAdded(Smp::IComponent* component) {
-    std::lock_guard<AccessLock> lock(access);
-    raiseTree(component, phase);
+    std::lock_guard<AccessLock> lock(access_);
+    raiseTree(component, phase_);
 }
 
 void Simulator::raiseAll(Phase target, bool configureAgain) {
@@ -441,18 +441,18 @@ void Simulator::advance(Smp::IComponent* component, Phase step, bool configureAg
     using Kind = Smp::ComponentStateKind;
     const Kind current = component->GetState();
     if (step == Phase::Published && current == Kind::CSK_Created) {
-        publications.push_back(std::make_unique<Publication>(component, outputs));
-        component->Publish(publications.back().get());
+        publications_.push_back(std::make_unique<Publication>(component, outputs_));
+        component->Publish(publications_.back().get());
     } else if (step == Phase::Configured && (current == Kind::CSK_Publishing ||
                                              (configureAgain && current == Kind::CSK_Configured))) {
-        component->Configure(logger, linkRegistry);
+        component->Configure(logger_, linkRegistry_);
     } else if (step == Phase::Connected && current == Kind::CSK_Configured) {
         component->Connect(this);
     }
 }
 
 void Simulator::forEachComponent(const Visit& visit) const {
-    for (const SimulatorContainer* container : {models.get(), services.get()}) {
+    for (const SimulatorContainer* container : {models_.get(), services_.get()}) {
         // By index: a hook may add components while the walk goes on.
         for (std::size_t i = 0; i < container->GetComponents()->size(); ++i) {
             visitTree(container->GetComponents()->at(i), visit);
@@ -501,12 +501,12 @@ std::uint64_t Simulator::stateLimit(std::uint64_t imageSize) const {
             texts += dynamic_cast<TextField*>(field) != nullptr ? 1 : 0;
         }
     });
-    return imageSize + texts * stateTextLimit;
+    return imageSize + texts * _stateTextLimit;
 }
 
 void Simulator::runInitEntryPoints() const {
-    for (Smp::IEntryPoint* entryPoint : initEntryPoints) {
-        executeLogged(entryPoint, logger);
+    for (Smp::IEntryPoint* entryPoint : initEntryPoints_) {
+        executeLogged(entryPoint, logger_);
     }
 }
 

@@ -42,7 +42,7 @@ class Simulator : public tarnkit::Object,
 
     // The container of that name.
     Smp::IObject* GetChild(Smp::String8 name) const override;
-    const Smp::ContainerCollection* GetContainers() const override { return &containers; }
+    const Smp::ContainerCollection* GetContainers() const override { return &containers_; }
     Smp::IContainer* GetContainer(Smp::String8 name) const override;
 
     void Initialise() override;
@@ -56,7 +56,7 @@ class Simulator : public tarnkit::Object,
     void Reconnect(Smp::IComponent* root) override;
     void Exit() override;
     void Abort() override;
-    Smp::SimulatorStateKind GetState() const override { return state.load(); }
+    Smp::SimulatorStateKind GetState() const override { return state_.load(); }
 
     void AddInitEntryPoint(Smp::IEntryPoint* entryPoint) override;
     void AddModel(Smp::IModel* model) override;
@@ -73,7 +73,7 @@ class Simulator : public tarnkit::Object,
     Smp::IComponent* CreateInstance(const Smp::Uuid& uuid, Smp::String8 name,
                                     Smp::String8 description, Smp::IComposite* parent) override;
     Smp::IFactory* GetFactory(const Smp::Uuid& uuid) const override;
-    const Smp::FactoryCollection* GetFactories() const override { return &factories; }
+    const Smp::FactoryCollection* GetFactories() const override { return &factories_; }
     void LoadLibrary(Smp::String8 libraryPath, Smp::LibraryLoadingFlag flag) override;
 
     std::uint64_t Submit(Work work) override;
@@ -114,29 +114,29 @@ class Simulator : public tarnkit::Object,
     std::uint64_t stateLimit(std::uint64_t imageSize) const;
     void runInitEntryPoints() const;
 
-    std::atomic<Smp::SimulatorStateKind> state;
-    std::atomic<bool> aborting{false};  // a hold under way ends in Aborting
-    OutsideAccessRule outside;
-    AccessLock& access;  // the rule's
-    Phase phase = Phase::None;
-    OutputRegistry outputs;
-    std::vector<std::unique_ptr<PackageLibrary>> packages;
-    std::vector<std::unique_ptr<Publication>> publications;
-    tarnkit::Collection<Smp::IFactory> factories;
+    std::atomic<Smp::SimulatorStateKind> state_;
+    std::atomic<bool> aborting_{false};  // a hold under way ends in Aborting
+    OutsideAccessRule outside_;
+    AccessLock& access_;  // the rule's
+    Phase phase_ = Phase::None;
+    OutputRegistry outputs_;
+    std::vector<std::unique_ptr<PackageLibrary>> packages_;
+    std::vector<std::unique_ptr<Publication>> publications_;
+    tarnkit::Collection<Smp::IFactory> factories_;
     // Any thread may add one while a client initialises the simulator.
-    tarnkit::Collection<Smp::IEntryPoint> initEntryPoints;
+    tarnkit::Collection<Smp::IEntryPoint> initEntryPoints_;
 
-    std::unique_ptr<SimulatorContainer> models;
-    std::unique_ptr<SimulatorContainer> services;
-    tarnkit::Collection<Smp::IContainer> containers;
+    std::unique_ptr<SimulatorContainer> models_;
+    std::unique_ptr<SimulatorContainer> services_;
+    tarnkit::Collection<Smp::IContainer> containers_;
 
     // The kernel services, owned by the container "Services".
-    Logger* logger = nullptr;
-    TimeKeeper* timeKeeper = nullptr;
-    Scheduler* scheduler = nullptr;
-    EventManager* eventManager = nullptr;
-    Resolver* resolver = nullptr;
-    LinkRegistry* linkRegistry = nullptr;
+    Logger* logger_ = nullptr;
+    TimeKeeper* timeKeeper_ = nullptr;
+    Scheduler* scheduler_ = nullptr;
+    EventManager* eventManager_ = nullptr;
+    Resolver* resolver_ = nullptr;
+    LinkRegistry* linkRegistry_ = nullptr;
 };
 
 }  // namespace kern

@@ -23,9 +23,9 @@ class SimulatorContainer : public tarnkit::Container {
     bool holds(const Smp::IComponent* component) const;
 
   private:
-    Added added;
-    mutable std::mutex membersMutex;
-    std::unordered_set<const Smp::IComponent*> members;
+    Added added_;
+    mutable std::mutex membersMutex_;
+    std::unordered_set<const Smp::IComponent*> members_;
 };
 
 }  // namespace kern

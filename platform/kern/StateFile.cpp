@@ -19,14 +19,14 @@ namespace {
 // Closes the descriptor when it goes.
 class Descriptor {
   public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() { ::close(fd); }
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { ::close(fd_); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
+    int get() const { return fd_; }
 
   private:
-    int fd;
+    int fd_;
 };
 
 [[noreturn]] void fail(const char* action, const std::string& fileName, const std::string& why) {

@@ -17,13 +17,13 @@ class StructureField : public Field {
                    const FieldFlags& flags, OutputRegistry& outputs);
     ~StructureField() override;
 
-    Publication* members() const { return memberFields.get(); }
+    Publication* members() const { return memberFields_.get(); }
     Smp::IObject* GetChild(Smp::String8 name) const override;
     void Store(Smp::IStorageWriter* writer) override;
     void Restore(Smp::IStorageReader* reader) override;
 
   private:
-    std::unique_ptr<Publication> memberFields;
+    std::unique_ptr<Publication> memberFields_;
 };
 
 }  // namespace kern

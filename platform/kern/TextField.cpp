@@ -13,10 +13,10 @@ TextField::TextField(Smp::String8 name, Smp::String8 description, Smp::IObject* 
     : Field(name, description, parent, flags,
             FieldType("String8", Smp::PrimitiveTypeKind::PTK_String8,
                       tarnkit::StringType::UuidString)),
-      text(address) {}
+      text_(address) {}
 
 Smp::AnySimple TextField::GetValue() const {
-    return Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8, text->c_str());
+    return Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8, text_->c_str());
 }
 
 void TextField::SetValue(const Smp::AnySimple& value) {
@@ -26,13 +26,13 @@ void TextField::SetValue(const Smp::AnySimple& value) {
                                     " does not fit the text field '" + GetName() + "'");
     }
     const Smp::String8 chars = value.value.string8Value;
-    *text = chars != nullptr ? chars : "";
+    *text_ = chars != nullptr ? chars : "";
 }
 
 void TextField::Store(Smp::IStorageWriter* writer) {
-    const Smp::UInt64 length = text->size();
+    const Smp::UInt64 length = text_->size();
     writer->Store(&length, sizeof length);
-    writer->Store(text->data(), length);
+    writer->Store(text_->data(), length);
 }
 
 void TextField::Restore(Smp::IStorageReader* reader) {
@@ -47,7 +47,7 @@ void TextField::Restore(Smp::IStorageReader* reader) {
         restored.resize(start + count);
         reader->Restore(&restored[start], count);
     }
-    *text = std::move(restored);
+    *text_ = std::move(restored);
 }
 
 }  // namespace kern

@@ -23,7 +23,7 @@ class TextField : public Field, public virtual Smp::ISimpleField {
     void Restore(Smp::IStorageReader* reader) override;
 
   private:
-    std::string* text;
+    std::string* text_;
 };
 
 }  // namespace kern

@@ -27,31 +27,31 @@ TimeKeeper::TimeKeeper(Smp::String8 name, Smp::String8 description, Smp::IObject
     : Service(name, description, parent) {}
 
 Smp::Duration TimeKeeper::simulationTimeLocked() const {
-    if (!running) {
-        return frozenTime;
+    if (!running_) {
+        return frozenTime_;
     }
-    return frozenTime +
-           std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - startedAt).count();
+    return frozenTime_ +
+           std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - startedAt_).count();
 }
 
 Smp::Duration TimeKeeper::GetSimulationTime() const {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     return simulationTimeLocked();
 }
 
 Smp::DateTime TimeKeeper::GetEpochTime() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return TimeArithmetic::addHeld(epochStart, simulationTimeLocked());
+    std::lock_guard<std::mutex> lock(mutex_);
+    return TimeArithmetic::addHeld(epochStart_, simulationTimeLocked());
 }
 
 Smp::DateTime TimeKeeper::GetMissionStartTime() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return missionStart;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return missionStart_;
 }
 
 Smp::Duration TimeKeeper::GetMissionTime() const {
-    std::lock_guard<std::mutex> lock(mutex);
-    return TimeArithmetic::subtractHeld(simulationTimeLocked(), missionStart);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return TimeArithmetic::subtractHeld(simulationTimeLocked(), missionStart_);
 }
 
 Smp::DateTime TimeKeeper::GetZuluTime() const {
@@ -61,37 +61,37 @@ Smp::DateTime TimeKeeper::GetZuluTime() const {
 }
 
 void TimeKeeper::SetEpochTime(Smp::DateTime epochTime) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     const Smp::Duration now = simulationTimeLocked();
     Smp::DateTime start = 0;
     if (!TimeArithmetic::subtract(epochTime, now, start)) {
         refuse("epoch time", epochTime, now, "epoch start", "DateTime");
     }
-    epochStart = start;
+    epochStart_ = start;
 }
 
 void TimeKeeper::SetMissionStartTime(Smp::DateTime start) {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     const Smp::Duration now = simulationTimeLocked();
     Smp::Duration missionTime = 0;
     if (!TimeArithmetic::subtract(now, start, missionTime)) {
         refuse("mission start time", start, now, "mission time", "Duration");
     }
-    missionStart = start;
+    missionStart_ = start;
 }
 
 void TimeKeeper::start() {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!running) {
-        startedAt = Clock::now();
-        running = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!running_) {
+        startedAt_ = Clock::now();
+        running_ = true;
     }
 }
 
 void TimeKeeper::freeze() {
-    std::lock_guard<std::mutex> lock(mutex);
-    frozenTime = simulationTimeLocked();
-    running = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    frozenTime_ = simulationTimeLocked();
+    running_ = false;
 }
 
 }  // namespace kern

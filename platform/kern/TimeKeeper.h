@@ -33,12 +33,12 @@ class TimeKeeper : public tarnkit::Service, public virtual Smp::Services::ITimeK
     using Clock = std::chrono::steady_clock;
     Smp::Duration simulationTimeLocked() const;
 
-    mutable std::mutex mutex;
-    bool running = false;
-    Smp::Duration frozenTime = 0;  // simulation time when the clock last stopped
-    Clock::time_point startedAt;
-    Smp::DateTime epochStart = 0;
-    Smp::DateTime missionStart = 0;
+    mutable std::mutex mutex_;
+    bool running_ = false;
+    Smp::Duration frozenTime_ = 0;  // simulation time when the clock last stopped
+    Clock::time_point startedAt_;
+    Smp::DateTime epochStart_ = 0;
+    Smp::DateTime missionStart_ = 0;
 };
 
 }  // namespace kern

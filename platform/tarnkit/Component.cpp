@@ -23,17 +23,17 @@ std::string textOf(Smp::String8 text) {
 }  // namespace
 
 Component::Component(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
-    : Object(name, description, parent, false), state(Smp::ComponentStateKind::CSK_Created) {}
+    : Object(name, description, parent, false), state_(Smp::ComponentStateKind::CSK_Created) {}
 
 Component::~Component() = default;
 
 Smp::ComponentStateKind Component::GetState() const {
-    return state.load();
+    return state_.load();
 }
 
 void Component::requireState(const char* operation, Smp::ComponentStateKind first,
                              Smp::ComponentStateKind second) const {
-    const Smp::ComponentStateKind current = state.load();
+    const Smp::ComponentStateKind current = state_.load();
     if (current != first && current != second) {
         throw std::logic_error(std::string(GetName()) + ": " + operation +
                                " is not allowed in state " + Smp::toString(current));
@@ -43,52 +43,52 @@ void Component::requireState(const char* operation, Smp::ComponentStateKind firs
 void Component::Publish(Smp::IPublication* receiver) {
     const auto created = Smp::ComponentStateKind::CSK_Created;
     requireState("Publish", created, created);
-    publication = receiver;
+    publication_ = receiver;
     publish(receiver);
-    state = Smp::ComponentStateKind::CSK_Publishing;
+    state_ = Smp::ComponentStateKind::CSK_Publishing;
 }
 
 void Component::Configure(Smp::Services::ILogger* logger,
                           Smp::Services::ILinkRegistry* linkRegistry) {
     requireState("Configure", Smp::ComponentStateKind::CSK_Publishing,
                  Smp::ComponentStateKind::CSK_Configured);
-    this->logger = logger;
-    this->linkRegistry = linkRegistry;
+    this->logger_ = logger;
+    this->linkRegistry_ = linkRegistry;
     configure();
-    state = Smp::ComponentStateKind::CSK_Configured;
+    state_ = Smp::ComponentStateKind::CSK_Configured;
 }
 
 void Component::Connect(Smp::ISimulator* simulator) {
     const auto configured = Smp::ComponentStateKind::CSK_Configured;
     requireState("Connect", configured, configured);
-    this->simulator = simulator;
+    this->simulator_ = simulator;
     connect();
-    state = Smp::ComponentStateKind::CSK_Connected;
+    state_ = Smp::ComponentStateKind::CSK_Connected;
 }
 
 void Component::Disconnect() {
     const auto connected = Smp::ComponentStateKind::CSK_Connected;
     requireState("Disconnect", connected, connected);
     disconnect();
-    state = Smp::ComponentStateKind::CSK_Disconnected;
+    state_ = Smp::ComponentStateKind::CSK_Disconnected;
 }
 
 Smp::IField* Component::GetField(Smp::String8 fullName) const {
-    Smp::IPublication* receiver = publication.load();
+    Smp::IPublication* receiver = publication_.load();
     return receiver != nullptr && fullName != nullptr ? receiver->GetField(fullName) : nullptr;
 }
 
 const Smp::FieldCollection* Component::GetFields() const {
     static const Collection<Smp::IField> none;
-    Smp::IPublication* receiver = publication.load();
+    Smp::IPublication* receiver = publication_.load();
     return receiver != nullptr ? receiver->GetFields() : &none;
 }
 
 Smp::Uuid Component::GetUuid() const {
-    std::call_once(uuidGenerated, [this] {
-        uuid = Utils::GenerateUuid(Utils::DemangledTypeName(typeid(*this).name()));
+    std::call_once(uuidGenerated_, [this] {
+        uuid_ = Utils::GenerateUuid(Utils::DemangledTypeName(typeid(*this).name()));
     });
-    return uuid;
+    return uuid_;
 }
 
 Smp::ISimpleField* Component::simpleField(Smp::String8 fullName) const {
@@ -195,15 +195,15 @@ void Component::connect() {}
 void Component::disconnect() {}
 
 Smp::ISimulator* Component::getSimulator() const {
-    return simulator;
+    return simulator_;
 }
 
 Smp::Services::ILogger* Component::getLogger() const {
-    return logger;
+    return logger_;
 }
 
 Smp::Services::ILinkRegistry* Component::getLinkRegistry() const {
-    return linkRegistry;
+    return linkRegistry_;
 }
 
 }  // namespace tarnkit

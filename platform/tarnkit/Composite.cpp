@@ -9,16 +9,16 @@ Composite::Composite() = default;
 Composite::~Composite() = default;
 
 const Smp::ContainerCollection* Composite::GetContainers() const {
-    return &containers;
+    return &containers_;
 }
 
 Smp::IContainer* Composite::GetContainer(Smp::String8 name) const {
-    return name != nullptr ? containers.at(name) : nullptr;
+    return name != nullptr ? containers_.at(name) : nullptr;
 }
 
 Container* Composite::AddContainer(Smp::String8 name, Smp::String8 description) {
     auto container = std::make_unique<Container>(name, description, this);
-    containers.append(container.get());
+    containers_.append(container.get());
     return container.release();
 }
 

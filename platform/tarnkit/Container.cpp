@@ -36,13 +36,13 @@ Container::Container(Smp::String8 name, Smp::String8 description, Smp::IObject* 
     : Object(name, description, parent, false) {}
 
 Container::~Container() {
-    for (std::size_t i = components.size(); i > 0; --i) {
-        delete components.at(i - 1);
+    for (std::size_t i = components_.size(); i > 0; --i) {
+        delete components_.at(i - 1);
     }
 }
 
 const Smp::ComponentCollection* Container::GetComponents() const {
-    return &components;
+    return &components_;
 }
 
 Smp::IComponent* Container::firstNamed(Smp::String8 name) const {
@@ -50,22 +50,22 @@ Smp::IComponent* Container::firstNamed(Smp::String8 name) const {
         return nullptr;
     }
     const std::string key(name);  // made before the lock is taken: it may allocate
-    std::lock_guard<std::mutex> lock(indexMutex);
-    const auto found = firstByName.find(key);
-    return found != firstByName.end() ? found->second : nullptr;
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    const auto found = firstByName_.find(key);
+    return found != firstByName_.end() ? found->second : nullptr;
 }
 
 // A component that is held has its name in the index: only a name already there calls for a
 // search, and then only when the first of that name is another component.
 bool Container::isHeld(const Smp::IComponent* component, Smp::String8 name) const {
-    const auto found = name != nullptr ? firstByName.find(name) : firstByName.end();
-    if (found != firstByName.end() && found->second == component) {
+    const auto found = name != nullptr ? firstByName_.find(name) : firstByName_.end();
+    if (found != firstByName_.end() && found->second == component) {
         return true;
     }
-    if (found == firstByName.end() && name != nullptr) {
+    if (found == firstByName_.end() && name != nullptr) {
         return false;
     }
-    for (const Smp::IComponent* held : components) {
+    for (const Smp::IComponent* held : components_) {
         if (held == component) {
             return true;
         }
@@ -83,20 +83,20 @@ void Container::AddComponent(Smp::IComponent* component) {
                                     "' cannot hold a null component");
     }
     const Smp::String8 name = component->GetName();
-    std::unique_lock<std::mutex> lock(indexMutex);
+    std::unique_lock<std::mutex> lock(indexMutex_);
     if (isHeld(component, name)) {
         lock.unlock();
         throw std::invalid_argument(std::string("container '") + GetName() + "' already holds '" +
                                     textOf(name) + "'");
     }
-    components.append(component);
+    components_.append(component);
     if (name != nullptr) {
-        firstByName.emplace(name, component);  // keeps an earlier component of that name
+        firstByName_.emplace(name, component);  // keeps an earlier component of that name
     }
 }
 
 Smp::Int64 Container::GetCount() const {
-    return static_cast<Smp::Int64>(components.size());
+    return static_cast<Smp::Int64>(components_.size());
 }
 
 Smp::IObject* Container::GetChild(Smp::String8 name) const {
@@ -107,24 +107,24 @@ Smp::IObject* Container::GetChild(Smp::String8 name) const {
         return component;
     }
     std::size_t position = 0;
-    return elementPosition(name, position) ? components.at(position) : nullptr;
+    return elementPosition(name, position) ? components_.at(position) : nullptr;
 }
 
 // The name's next holder, if any, takes the index entry of a removed first holder.
 bool Container::RemoveComponent(Smp::IComponent* component) {
     const Smp::String8 name = component != nullptr ? component->GetName() : nullptr;
-    std::lock_guard<std::mutex> lock(indexMutex);
-    if (!components.remove(component)) {
+    std::lock_guard<std::mutex> lock(indexMutex_);
+    if (!components_.remove(component)) {
         return false;
     }
-    const auto found = name != nullptr ? firstByName.find(name) : firstByName.end();
-    if (found == firstByName.end() || found->second != component) {
+    const auto found = name != nullptr ? firstByName_.find(name) : firstByName_.end();
+    if (found == firstByName_.end() || found->second != component) {
         return true;
     }
-    firstByName.erase(found);
-    for (Smp::IComponent* held : components) {
+    firstByName_.erase(found);
+    for (Smp::IComponent* held : components_) {
         if (held->GetName() != nullptr && std::strcmp(held->GetName(), name) == 0) {
-            firstByName.emplace(name, held);
+            firstByName_.emplace(name, held);
             break;
         }
     }

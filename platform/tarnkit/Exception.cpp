@@ -22,48 +22,48 @@ std::string invalidParentMessage(const Smp::IObject* sender, const Smp::IObject*
 
 Exception::Exception(std::string name, std::string description, std::string message,
                      const Smp::IObject* sender)
-    : name(std::move(name)),
-      description(std::move(description)),
-      message(std::move(message)),
-      sender(sender) {}
+    : name_(std::move(name)),
+      description_(std::move(description)),
+      message_(std::move(message)),
+      sender_(sender) {}
 
 Exception::~Exception() = default;
 
 const char* Exception::what() const noexcept {
-    return message.c_str();
+    return message_.c_str();
 }
 
 Smp::String8 Exception::GetName() const noexcept {
-    return name.c_str();
+    return name_.c_str();
 }
 
 Smp::String8 Exception::GetDescription() const noexcept {
-    return description.c_str();
+    return description_.c_str();
 }
 
 Smp::String8 Exception::GetMessage() const noexcept {
-    return message.c_str();
+    return message_.c_str();
 }
 
 const Smp::IObject* Exception::GetSender() const noexcept {
-    return sender;
+    return sender_;
 }
 
 ExInvalidParent::ExInvalidParent(const Smp::IObject* sender, const Smp::IObject* parent,
                                  const Smp::IObject* expected)
     : Exception("InvalidParent", "A component was given a parent it cannot live under",
                 invalidParentMessage(sender, parent), sender),
-      parent(parent),
-      expected(expected) {}
+      parent_(parent),
+      expected_(expected) {}
 
 ExInvalidParent::~ExInvalidParent() = default;
 
 const Smp::IObject* ExInvalidParent::GetInvalidParent() const noexcept {
-    return parent;
+    return parent_;
 }
 
 const Smp::IObject* ExInvalidParent::GetExpected() const noexcept {
-    return expected;
+    return expected_;
 }
 
 ExInvalidType::ExInvalidType(const Smp::IObject* sender, Smp::String8 message)

@@ -27,9 +27,9 @@ bool isValidName(const std::string& name) {
 }  // namespace
 
 Object::Object(Smp::String8 name, Smp::String8 description, Smp::IObject* parent, bool checkName)
-    : name(textOf(name)), description(textOf(description)), parent(parent) {
-    if (checkName && !isValidName(this->name)) {
-        throw std::invalid_argument("invalid object name '" + this->name +
+    : name_(textOf(name)), description_(textOf(description)), parent_(parent) {
+    if (checkName && !isValidName(this->name_)) {
+        throw std::invalid_argument("invalid object name '" + this->name_ +
                                     "': a letter first, then letters, digits or '_'");
     }
 }
@@ -37,15 +37,15 @@ Object::Object(Smp::String8 name, Smp::String8 description, Smp::IObject* parent
 Object::~Object() = default;
 
 Smp::String8 Object::GetName() const {
-    return name.c_str();
+    return name_.c_str();
 }
 
 Smp::String8 Object::GetDescription() const {
-    return description.c_str();
+    return description_.c_str();
 }
 
 Smp::IObject* Object::GetParent() const {
-    return parent;
+    return parent_;
 }
 
 Smp::IObject* Object::GetChild(Smp::String8) const {

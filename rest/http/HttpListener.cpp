@@ -51,12 +51,12 @@ HttpListener::HttpListener(const HttpRouter& router, const HttpSettings& setting
     : router_(router),
       settings_(settings),
       budget_(settings.bodyBudget),
-      io_(makeIoThreads<IoThread>(IoThreads)),
+      io_(makeIoThreads<IoThread>(ioThreads)),
       acceptor_(accepting_.context),
       pause_(accepting_.context) {
     bind(family, host, port);
     HttpDescriptorLimit::raise();
-    cap_ = std::min(MaxConnections, HttpDescriptorLimit::room(DescriptorReserve));
+    cap_ = std::min(maxConnections, HttpDescriptorLimit::room(descriptorReserve));
     do_accept();
     for (auto& io : io_) sweep(*io);
     for (auto& io : io_) io->thread = std::thread([this, &io = *io] { runIo(io); });
@@ -115,7 +115,7 @@ void HttpListener::report(const std::string& line) const {
 
 void HttpListener::expectCompletion(std::size_t thread) {
     io_[thread]->watchUntil =
-        std::chrono::steady_clock::now() + std::chrono::microseconds(WatchMicroseconds);
+        std::chrono::steady_clock::now() + std::chrono::microseconds(watchMicroseconds);
 }
 
 void HttpListener::add(std::size_t thread, HttpSession* session) {
@@ -156,7 +156,7 @@ void HttpListener::on_accept(boost::system::error_code ec, tcp::socket socket) {
 }
 
 void HttpListener::do_pause() {
-    pause_.expires_after(std::chrono::milliseconds(PauseMilliseconds));
+    pause_.expires_after(std::chrono::milliseconds(pauseMilliseconds));
     pause_.async_wait([this](boost::system::error_code ec) { on_pause(ec); });
 }
 

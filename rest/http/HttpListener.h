@@ -28,16 +28,16 @@ class HttpSession;
 // the acceptor. Construction binds and starts; destruction closes the acceptor and every
 // connection and returns once no handler runs.
 //
-// Connections are capped at MaxConnections and below what the process's descriptors allow
+// Connections are capped at maxConnections and below what the process's descriptors allow
 // (the soft limit is raised to the hard one first); one beyond the cap is closed at once.
 class HttpListener {
   public:
-    static constexpr std::size_t MaxConnections = 2000;
-    static constexpr std::size_t IoThreads = 4;
-    static constexpr int PauseMilliseconds = 100;  // after a failed accept
+    static constexpr std::size_t maxConnections = 2000;
+    static constexpr std::size_t ioThreads = 4;
+    static constexpr int pauseMilliseconds = 100;  // after a failed accept
     // Descriptors left to the rest of the process when the connections are capped.
-    static constexpr std::size_t DescriptorReserve = 64;
-    static constexpr int WatchMicroseconds = 50;  // see expectCompletion
+    static constexpr std::size_t descriptorReserve = 64;
+    static constexpr int watchMicroseconds = 50;  // see expectCompletion
 
     // Throws std::runtime_error with the reason when it cannot listen.
     HttpListener(const HttpRouter& router, const HttpSettings& settings, int family,
@@ -59,7 +59,7 @@ class HttpListener {
     // The way into an I/O thread's context from other threads; closed once the server closed.
     const std::shared_ptr<HttpIoGate>& gate(std::size_t thread) const;
 
-    // Has the I/O thread poll its context for a short while (WatchMicroseconds) instead of
+    // Has the I/O thread poll its context for a short while (watchMicroseconds) instead of
     // sleeping when it has nothing to do: a deferred reply's completion, expected soon, is then
     // taken without the thread's wake-up. Called on that thread.
     void expectCompletion(std::size_t thread);

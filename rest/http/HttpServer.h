@@ -65,8 +65,8 @@ class HttpServer {
     // Before start, like the routes (std::logic_error otherwise).
     void set_access_headers(std::vector<std::pair<std::string, std::string>> headers);
 
-    static constexpr std::size_t DefaultBodyLimit = HttpSettings::DefaultBodyLimit;
-    static constexpr std::size_t DefaultBodyBudget = HttpSettings::DefaultBodyBudget;
+    static constexpr std::size_t defaultBodyLimit = HttpSettings::defaultBodyLimit;
+    static constexpr std::size_t defaultBodyBudget = HttpSettings::defaultBodyBudget;
 
   private:
     HttpSettings settings() const;

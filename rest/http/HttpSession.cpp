@@ -111,7 +111,7 @@ HttpSession::HttpSession(asio::ip::tcp::socket&& socket, HttpListener& listener,
       listener_(listener),
       thread_(thread),
       peer_(peerOf(socket_)),
-      buffer_(ReadLimit),
+      buffer_(readLimit),
       continue_(http::status::continue_, 11),
       bodyHold_(listener.bodyBudget(), listener.bodyLimit()),
       deadline_(socket_.get_executor()) {}
@@ -192,7 +192,7 @@ bool HttpSession::skipEmptyLine() {
 
 void HttpSession::do_read_line_end() {
     socket_.async_read_some(
-        buffer_.prepare(ReadLimit - buffer_.size()),
+        buffer_.prepare(readLimit - buffer_.size()),
         beast::bind_front_handler(&HttpSession::on_read_line_end, shared_from_this()));
 }
 

@@ -34,7 +34,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession>, public Htt
     // The most the read buffer holds: a header within the parser's limit, and a chunked body's
     // chunk lines and trailer. A trailer beyond it gets 400, and no field value ever reaches
     // the 64 KiB that the parser's fields can hold.
-    static constexpr std::size_t ReadLimit = 64 * 1024;
+    static constexpr std::size_t readLimit = 64 * 1024;
 
     // `thread`: the listener's I/O thread whose context the socket belongs to.
     HttpSession(boost::asio::ip::tcp::socket&& socket, HttpListener& listener, std::size_t thread);

@@ -24,11 +24,11 @@ struct HttpTimeouts {
 
 // What a server is started with.
 struct HttpSettings {
-    static constexpr std::size_t DefaultBodyLimit = 64u * 1024u * 1024u;
-    static constexpr std::size_t DefaultBodyBudget = 256u * 1024u * 1024u;
+    static constexpr std::size_t defaultBodyLimit = 64u * 1024u * 1024u;
+    static constexpr std::size_t defaultBodyBudget = 256u * 1024u * 1024u;
 
-    std::size_t bodyLimit = DefaultBodyLimit;    // per request; 413 beyond it
-    std::size_t bodyBudget = DefaultBodyBudget;  // all bodies in flight; 503 beyond it
+    std::size_t bodyLimit = defaultBodyLimit;    // per request; 413 beyond it
+    std::size_t bodyBudget = defaultBodyBudget;  // all bodies in flight; 503 beyond it
     HttpLog log;                                 // none: failures are not reported
     HttpTimeouts timeouts;
 };

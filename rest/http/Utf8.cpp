@@ -8,7 +8,7 @@ namespace rest {
 
 namespace {
 
-constexpr std::string_view replacement = "\xef\xbf\xbd";
+constexpr std::string_view _replacement = "\xef\xbf\xbd";
 
 // The length of the well-formed sequence that starts at `at`, 0 when the byte there starts
 // none (RFC 3629: a lead byte gives the length and the range of the second byte; the others
@@ -80,7 +80,7 @@ std::string validUtf8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = sequenceAt(text, at);
         if (length == 0) {
-            valid += replacement;
+            valid += _replacement;
             ++at;
         } else {
             valid.append(text, at, length);

@@ -9,35 +9,35 @@ namespace lua {
 namespace test {
 
 BuilderFixture::BuilderFixture()
-    : simulator(CreateSimulator("sim", "builder tests", nullptr)),
-      builder(new LuaBuilder("LuaBuilder", "Simulation builder from lua script", simulator)) {
-    lua.open_libraries(sol::lib::base, sol::lib::string, sol::lib::table, sol::lib::math);
-    lua["PKG"] = CORVANITE_TESTPKG;
-    simulator->AddService(builder);
+    : simulator_(CreateSimulator("sim", "builder tests", nullptr)),
+      builder_(new LuaBuilder("LuaBuilder", "Simulation builder from lua script", simulator_)) {
+    lua_.open_libraries(sol::lib::base, sol::lib::string, sol::lib::table, sol::lib::math);
+    lua_["PKG"] = CORVANITE_TESTPKG;
+    simulator_->AddService(builder_);
 }
 
 // The simulator owns the builder, whose table reference must go before the Lua state.
 BuilderFixture::~BuilderFixture() {
-    delete simulator;
+    delete simulator_;
 }
 
 sol::table BuilderFixture::tableOf(const std::string& expression) {
-    return lua.script("return " + expression);
+    return lua_.script("return " + expression);
 }
 
 void BuilderFixture::build(const std::string& expression) {
-    configuration = tableOf(expression);
-    builder->setConfiguration(configuration);
+    configuration_ = tableOf(expression);
+    builder_->setConfiguration(configuration_);
 }
 
 void BuilderFixture::configureAndConnect() {
-    simulator->Publish();
-    simulator->Configure();
-    simulator->Connect();
+    simulator_->Publish();
+    simulator_->Configure();
+    simulator_->Connect();
 }
 
 Smp::IObject* BuilderFixture::resolve(const std::string& path) const {
-    return simulator->GetResolver()->ResolveAbsolute(path.c_str());
+    return simulator_->GetResolver()->ResolveAbsolute(path.c_str());
 }
 
 Smp::IComponent* BuilderFixture::component(const std::string& path) const {
@@ -45,7 +45,7 @@ Smp::IComponent* BuilderFixture::component(const std::string& path) const {
 }
 
 std::vector<std::string> BuilderFixture::takeLog() {
-    auto* recorder = dynamic_cast<kern::ILogRecorder*>(simulator->GetLogger());
+    auto* recorder = dynamic_cast<kern::ILogRecorder*>(simulator_->GetLogger());
     std::vector<std::string> lines;
     if (recorder == nullptr) {
         ADD_FAILURE() << "the kernel's logger records nothing";

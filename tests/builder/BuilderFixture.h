@@ -37,10 +37,10 @@ class BuilderFixture : public ::testing::Test {
     // The messages logged since the last call (or since the start), as "<kind> <message>".
     std::vector<std::string> takeLog();
 
-    sol::state lua;
-    Smp::ISimulator* simulator;
-    LuaBuilder* builder;
-    sol::table configuration;
+    sol::state lua_;
+    Smp::ISimulator* simulator_;
+    LuaBuilder* builder_;
+    sol::table configuration_;
 };
 
 }  // namespace test

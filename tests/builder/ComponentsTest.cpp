@@ -22,7 +22,7 @@ const std::string _tableError =
 
 TEST_F(ComponentsTest, EmptyTablesLoadAndCreateNothing) {
     build("{ libraries = {}, components = {} }");
-    EXPECT_EQ(simulator->GetContainer("Models")->GetCount(), 0);
+    EXPECT_EQ(simulator_->GetContainer("Models")->GetCount(), 0);
     EXPECT_EQ(takeLog(), Lines{});
 }
 
@@ -56,7 +56,7 @@ TEST_F(ComponentsTest, ChildrenAreCreatedToAnyDepth) {
     EXPECT_EQ(component("/Models/root/children/middle")->GetParent(), component("/Models/root"));
     EXPECT_EQ(component("/Models/root/children/middle/others/deep")->GetParent(),
               component("/Models/root/children/middle"));
-    EXPECT_NE(simulator->GetService("svc"), nullptr);
+    EXPECT_NE(simulator_->GetService("svc"), nullptr);
     EXPECT_EQ(takeLog(), Lines{});
 }
 
@@ -95,15 +95,15 @@ TEST_F(ComponentsTest, TheReservedKeysAreNeverContainers) {
     ASSERT_NE(reserved, nullptr);
     EXPECT_EQ(reserved->GetContainer("type")->GetCount(), 0);
     EXPECT_EQ(reserved->GetContainer("description")->GetCount(), 0);
-    simulator->Publish();
-    EXPECT_EQ(errorOf([&] { builder->configure(); }), "");
+    simulator_->Publish();
+    EXPECT_EQ(errorOf([&] { builder_->configure(); }), "");
 }
 
 TEST_F(ComponentsTest, AServiceInAContainerBelongsToTheContainerOnly) {
     build(R"({ libraries = { PKG }, components = {
         root = { type = "testpkg::AllKinds", others = { svc = { type = "testpkg::Service" } } } } })");
     EXPECT_NE(component("/Models/root/others/svc"), nullptr);
-    EXPECT_EQ(simulator->GetService("svc"), nullptr);
+    EXPECT_EQ(simulator_->GetService("svc"), nullptr);
     EXPECT_EQ(component("/Services/svc"), nullptr);
 }
 
@@ -176,17 +176,17 @@ TEST_F(ComponentsTest, StaticOperations) {
     auto* root = dynamic_cast<Smp::IComposite*>(component("/Models/root"));
     ASSERT_NE(root, nullptr);
     Smp::IComponent* made =
-        LuaBuilder::componentCreateComponent(simulator, root, "testpkg::Leaf", "others", "x", "d");
+        LuaBuilder::componentCreateComponent(simulator_, root, "testpkg::Leaf", "others", "x", "d");
     EXPECT_EQ(made, component("/Models/root/others/x"));
     EXPECT_EQ(
-        LuaBuilder::componentCreateComponent(simulator, root, "testpkg::Leaf", "none", "y", ""),
+        LuaBuilder::componentCreateComponent(simulator_, root, "testpkg::Leaf", "none", "y", ""),
         nullptr);
     EXPECT_EQ(LuaBuilder::simulatorCreateComponent(nullptr, "testpkg::Leaf", "z", ""), nullptr);
     EXPECT_EQ(
         LuaBuilder::componentCreateComponent(nullptr, root, "testpkg::Leaf", "others", "z", ""),
         nullptr);
     EXPECT_EQ(takeLog(), Lines{});
-    EXPECT_EQ(LuaBuilder::simulatorCreateComponent(simulator, "testpkg::Nope", "z", ""), nullptr);
+    EXPECT_EQ(LuaBuilder::simulatorCreateComponent(simulator_, "testpkg::Nope", "z", ""), nullptr);
     EXPECT_EQ(takeLog(),
               Lines{"3 No factory found to build instances of component type testpkg::Nope"});
 }

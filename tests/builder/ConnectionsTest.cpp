@@ -21,18 +21,18 @@ class ConnectionsTest : public BuilderFixture {
         build(R"({ libraries = { PKG }, connections = {}, schedule = {}, components = {
             a = { type = "testpkg::AllKinds" }, b = { type = "testpkg::AllKinds" },
             c = { type = "testpkg::AllKinds" } } })");
-        lua["CFG"] = configuration;
+        lua_["CFG"] = configuration_;
         configureAndConnect();
         takeLog();
     }
     // Runs the Connect hook with these connections; gives the lines it logged.
     Lines connectWith(const std::string& connections) {
-        lua.script("CFG.connections = " + connections);
-        builder->connect();
+        lua_.script("CFG.connections = " + connections);
+        builder_->connect();
         return takeLog();
     }
     bool hasLink(const char* source, const char* target) {
-        return simulator->GetLinkRegistry()->HasLink(component(source), component(target));
+        return simulator_->GetLinkRegistry()->HasLink(component(source), component(target));
     }
 };
 

@@ -28,36 +28,36 @@ using Execution = std::pair<std::string, Smp::Duration>;  // entry point, simula
 class ExecutionLog : public tarnkit::smpext::ISchedulerObserver {
   public:
     void start() {
-        std::lock_guard<std::mutex> lock(mutex);
-        started = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        started_ = true;
     }
     void notifyScheduled(const ISchedule* schedule) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        live[schedule->GetId()] = schedule;
+        std::lock_guard<std::mutex> lock(mutex_);
+        live_[schedule->GetId()] = schedule;
     }
     void notifyCompleted(Smp::Services::EventId id) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto found = live.find(id);
-        if (started && found != live.end()) {
-            executions.emplace_back(found->second->GetEntryPoint()->GetName(),
-                                    found->second->GetTime());
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = live_.find(id);
+        if (started_ && found != live_.end()) {
+            executions_.emplace_back(found->second->GetEntryPoint()->GetName(),
+                                     found->second->GetTime());
         }
-        if (found != live.end()) {
-            live.erase(found);
+        if (found != live_.end()) {
+            live_.erase(found);
         }
-        changed.notify_all();
+        changed_.notify_all();
     }
     void notifyCanceled(Smp::Services::EventId id) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        live.erase(id);
+        std::lock_guard<std::mutex> lock(mutex_);
+        live_.erase(id);
     }
     // The executions of the entry point once there are `count` of them, or after ten seconds.
     std::vector<Execution> waitFor(const std::string& entryPoint, std::size_t count) {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex_);
         std::vector<Execution> found;
-        changed.wait_for(lock, std::chrono::seconds(10), [&] {
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] {
             found.clear();
-            for (const Execution& e : executions) {
+            for (const Execution& e : executions_) {
                 if (e.first == entryPoint) {
                     found.push_back(e);
                 }
@@ -68,11 +68,11 @@ class ExecutionLog : public tarnkit::smpext::ISchedulerObserver {
     }
 
   private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::map<Smp::Services::EventId, const ISchedule*> live;
-    std::vector<Execution> executions;
-    bool started = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<Smp::Services::EventId, const ISchedule*> live_;
+    std::vector<Execution> executions_;
+    bool started_ = false;
 };
 
 using ExecutionTest = BuilderFixture;
@@ -90,14 +90,14 @@ TEST_F(ExecutionTest, ScheduledEntryPointsRunAtTheirTimesAndConnectedValuesFlow)
                      repetitions = 1, startOnEvent = "SMP_EnterExecuting" } } })");
     ExecutionLog log;
     auto* scheduler =
-        dynamic_cast<tarnkit::smpext::IObservableScheduler*>(simulator->GetScheduler());
+        dynamic_cast<tarnkit::smpext::IObservableScheduler*>(simulator_->GetScheduler());
     ASSERT_NE(scheduler, nullptr);
     scheduler->AddObserver(&log);
     configureAndConnect();
     log.start();
-    simulator->Run();
+    simulator_->Run();
     std::vector<Execution> steps = log.waitFor("step", 4);
-    simulator->Hold(true);
+    simulator_->Hold(true);
     scheduler->RemoveObserver(&log);
 
     // At 20, 30, 40 and 50 ms; a step that fell a whole cycle behind on a loaded machine skips

@@ -25,14 +25,14 @@ class InitialValuesTest : public BuilderFixture {
     InitialValuesTest() {
         build(R"({ libraries = { PKG }, components = {
             a = { type = "testpkg::AllKinds", children = { c = { type = "testpkg::Leaf" } } } } })");
-        lua["CFG"] = configuration;
-        simulator->Publish();
+        lua_["CFG"] = configuration_;
+        simulator_->Publish();
     }
 
     // Replaces the entry of "a" by one holding the given keys, then runs the Configure hook.
     void configureA(const std::string& keys) {
-        lua.script("CFG.components.a = { type = 'testpkg::AllKinds', " + keys + " }");
-        builder->configure();
+        lua_.script("CFG.components.a = { type = 'testpkg::AllKinds', " + keys + " }");
+        builder_->configure();
     }
     std::string value(const std::string& path, const char* field) {
         return Smp::toString(component(path)->GetSimpleValue(field));
@@ -76,16 +76,16 @@ TEST_F(InitialValuesTest, SimpleValuesOfEveryKind) {
 
 // With the module's usertypes in the state, an SMP object stands for its IObject address.
 TEST_F(InitialValuesTest, AnObjectGivesItsAddressToAUInt64) {
-    lua.open_libraries(sol::lib::package);
-    lua["package"]["cpath"] = CORVANITE_LUA_MODULE_DIR "/?.so";
-    lua.script("require 'corvanite_lua'");
-    lua["SIM"] = simulator;
-    lua["LEAF"] = component("/Models/a/children/c");
+    lua_.open_libraries(sol::lib::package);
+    lua_["package"]["cpath"] = CORVANITE_LUA_MODULE_DIR "/?.so";
+    lua_.script("require 'corvanite_lua'");
+    lua_["SIM"] = simulator_;
+    lua_["LEAF"] = component("/Models/a/children/c");
     const auto address = [](Smp::IObject* object) {
         return std::to_string(reinterpret_cast<std::uintptr_t>(object));
     };
     configureA("uint64 = SIM");
-    EXPECT_EQ(value("/Models/a", "uint64"), address(simulator));
+    EXPECT_EQ(value("/Models/a", "uint64"), address(simulator_));
     configureA("uint64 = LEAF");
     EXPECT_EQ(value("/Models/a", "uint64"), address(component("/Models/a/children/c")));
     const std::string error = errorOf([&] { configureA("int64 = SIM"); });
@@ -167,9 +167,9 @@ TEST_F(InitialValuesTest, ChildrenAreReachedThroughTheirContainers) {
 
 TEST_F(InitialValuesTest, NamesOfNothingAndTheEntrysOwnKeysWriteNothing) {
     configureA("int32 = 5");
-    lua.script("CFG.components.ghost = { type = 'testpkg::Leaf', value = 1, [1] = 2 }");
-    EXPECT_NE(errorOf([&] { builder->configure(); }), "");
-    lua.script("CFG.components.ghost = { type = 'testpkg::Leaf', value = 1, unknown = {} }");
+    lua_.script("CFG.components.ghost = { type = 'testpkg::Leaf', value = 1, [1] = 2 }");
+    EXPECT_NE(errorOf([&] { builder_->configure(); }), "");
+    lua_.script("CFG.components.ghost = { type = 'testpkg::Leaf', value = 1, unknown = {} }");
     configureA("description = 'd', unknown = 'nothing'");
     EXPECT_EQ(value("/Models/a", "int32"), "5");
     EXPECT_EQ(takeLog(),
@@ -185,9 +185,9 @@ TEST_F(InitialValuesTest, EntriesFindTheirComponentByNameAndTheOthersAreLogged) 
     EXPECT_EQ(value("/Models/a/children/c", "value"), "4");
     EXPECT_EQ(takeLog(),
               std::vector<std::string>{"2 No component found for the initial values of ghost"});
-    lua.script("CFG.components['a=script.lua'] = { type = 'testpkg::AllKinds', int32 = 9 }");
-    lua.script("CFG.components.a = nil");
-    builder->configure();
+    lua_.script("CFG.components['a=script.lua'] = { type = 'testpkg::AllKinds', int32 = 9 }");
+    lua_.script("CFG.components.a = nil");
+    builder_->configure();
     EXPECT_EQ(value("/Models/a", "int32"), "9");
     EXPECT_EQ(takeLog(), std::vector<std::string>{});
 }
@@ -197,8 +197,8 @@ TEST_F(InitialValuesTest, NamesHoldingANulByteAreRefused) {
               "The name \"int32\\0x\" holds a NUL byte");
     EXPECT_EQ(errorOf([&] { configureA("children = { ['c\\0'] = { type = 'testpkg::Leaf' } }"); }),
               "The name \"c\\0\" holds a NUL byte");
-    lua.script("CFG.components = { ['a\\0'] = { type = 'testpkg::AllKinds' } }");
-    EXPECT_EQ(errorOf([&] { builder->configure(); }), "The name \"a\\0\" holds a NUL byte");
+    lua_.script("CFG.components = { ['a\\0'] = { type = 'testpkg::AllKinds' } }");
+    EXPECT_EQ(errorOf([&] { builder_->configure(); }), "The name \"a\\0\" holds a NUL byte");
 }
 
 using ServiceValuesTest = BuilderFixture;
@@ -207,8 +207,8 @@ TEST_F(ServiceValuesTest, AServiceGetsItsInitialValues) {
     build(
         "{ libraries = { PKG }, components = { svc = { type = 'testpkg::Service', gain = 4.5 } } "
         "}");
-    simulator->Publish();
-    builder->configure();
+    simulator_->Publish();
+    builder_->configure();
     EXPECT_EQ(Smp::toString(component("/Services/svc")->GetSimpleValue("gain")), "4.5");
     EXPECT_EQ(takeLog(), std::vector<std::string>{});
 }
@@ -216,19 +216,19 @@ TEST_F(ServiceValuesTest, AServiceGetsItsInitialValues) {
 TEST_F(InitialValuesTest, EachRunWritesTheTableAsItIsThen) {
     configureA("int32 = 1");
     EXPECT_EQ(value("/Models/a", "int32"), "1");
-    lua.script("CFG.components.a.int32 = 2");
-    builder->configure();
+    lua_.script("CFG.components.a.int32 = 2");
+    builder_->configure();
     EXPECT_EQ(value("/Models/a", "int32"), "2");
 }
 
 TEST_F(InitialValuesTest, TheComponentsTableAndItsEntriesAreChecked) {
-    lua.script("CFG.components = { a = 5 }");
-    EXPECT_NE(errorOf([&] { builder->configure(); }).find(_tableError), std::string::npos);
-    lua.script("CFG.components = { a = { int32 = 3 } }");
-    EXPECT_EQ(errorOf([&] { builder->configure(); }),
+    lua_.script("CFG.components = { a = 5 }");
+    EXPECT_NE(errorOf([&] { builder_->configure(); }).find(_tableError), std::string::npos);
+    lua_.script("CFG.components = { a = { int32 = 3 } }");
+    EXPECT_EQ(errorOf([&] { builder_->configure(); }),
               "stack index -1, expected string, received nil");
-    lua.script("CFG.components = nil");
-    EXPECT_EQ(errorOf([&] { builder->configure(); }),
+    lua_.script("CFG.components = nil");
+    EXPECT_EQ(errorOf([&] { builder_->configure(); }),
               "stack index -1, expected table, received nil" + _tableError);
 }
 

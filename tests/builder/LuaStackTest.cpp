@@ -11,17 +11,17 @@ namespace {
 
 class LuaStackTest : public ::testing::Test {
   protected:
-    LuaStackTest() { lua.open_libraries(sol::lib::base); }
+    LuaStackTest() { lua_.open_libraries(sol::lib::base); }
 
     // Pushes the value of the expression and gives its stack position.
     int push(const std::string& expression) {
-        sol::object value = lua.script("return " + expression);
-        value.push(lua.lua_state());
-        return lua_gettop(lua.lua_state());
+        sol::object value = lua_.script("return " + expression);
+        value.push(lua_.lua_state());
+        return lua_gettop(lua_.lua_state());
     }
     // The LuaError text of the action, "" when it throws none; the stack stays as it was.
     std::string errorOf(void (*action)(lua_State*, int), int index) {
-        lua_State* L = lua.lua_state();
+        lua_State* L = lua_.lua_state();
         const int top = lua_gettop(L);
         std::string text;
         try {
@@ -34,11 +34,11 @@ class LuaStackTest : public ::testing::Test {
         return text;
     }
 
-    sol::state lua;
+    sol::state lua_;
 };
 
 TEST_F(LuaStackTest, MetamethodsAreHonoured) {
-    lua_State* L = lua.lua_state();
+    lua_State* L = lua_.lua_state();
     const int t = push(
         "setmetatable({}, {__index = function(_, k) return 'got ' .. tostring(k) end,"
         " __len = function() return 7 end})");
@@ -70,7 +70,7 @@ TEST_F(LuaStackTest, LuaErrorsComeBackAsExceptionsWithTheirText) {
 }
 
 TEST_F(LuaStackTest, NextWalksEveryPair) {
-    lua_State* L = lua.lua_state();
+    lua_State* L = lua_.lua_state();
     const int t = push("{ a = 1, b = 2, 3 }");
     lua_Integer sum = 0;
     lua_pushnil(L);
@@ -84,7 +84,7 @@ TEST_F(LuaStackTest, NextWalksEveryPair) {
 
 // `next` cannot walk a userdata: the step is refused rather than run on it.
 TEST_F(LuaStackTest, NextRefusesAValueThatIsNoTable) {
-    lua_State* L = lua.lua_state();
+    lua_State* L = lua_.lua_state();
     lua_newuserdatauv(L, 16, 0);
     const int u = lua_gettop(L);
     lua_pushnil(L);
@@ -93,7 +93,7 @@ TEST_F(LuaStackTest, NextRefusesAValueThatIsNoTable) {
 }
 
 TEST_F(LuaStackTest, TypeNames) {
-    lua_State* L = lua.lua_state();
+    lua_State* L = lua_.lua_state();
     lua_newuserdatauv(L, 1, 0);
     luaL_newmetatable(L, "Named");
     lua_setmetatable(L, -2);
@@ -135,7 +135,7 @@ TEST_F(LuaStackTest, ChecksRaiseTheBindingsTexts) {
         {"3.0", checkInteger, "stack index -1, expected number, received number" + integer},
         {"'3'", checkInteger, "stack index -1, expected number, received string" + integer},
     };
-    lua_State* L = lua.lua_state();
+    lua_State* L = lua_.lua_state();
     for (const auto& c : cases) {
         const int index = push(c.expression);
         std::string text;
@@ -150,7 +150,7 @@ TEST_F(LuaStackTest, ChecksRaiseTheBindingsTexts) {
 }
 
 TEST_F(LuaStackTest, TablesPassAsFullUserdataButNotAsLightUserdata) {
-    lua_State* L = lua.lua_state();
+    lua_State* L = lua_.lua_state();
     lua_newuserdatauv(L, 1, 0);
     EXPECT_NO_THROW(LuaStack::checkTable(L, -1));
     lua_pushlightuserdata(L, L);

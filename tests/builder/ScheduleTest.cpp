@@ -42,32 +42,32 @@ class Recorder : public tarnkit::smpext::ISchedulerObserver {
   public:
     void notifyScheduled(const ISchedule* schedule) override {
         // A changed record comes back under its identifier: keep its first place.
-        if (std::find(order.begin(), order.end(), schedule->GetId()) == order.end()) {
-            order.push_back(schedule->GetId());
+        if (std::find(order_.begin(), order_.end(), schedule->GetId()) == order_.end()) {
+            order_.push_back(schedule->GetId());
         }
-        live[schedule->GetId()] = schedule;
+        live_[schedule->GetId()] = schedule;
     }
-    void notifyCompleted(Smp::Services::EventId id) override { live.erase(id); }
-    void notifyCanceled(Smp::Services::EventId id) override { live.erase(id); }
+    void notifyCompleted(Smp::Services::EventId id) override { live_.erase(id); }
+    void notifyCanceled(Smp::Services::EventId id) override { live_.erase(id); }
 
     // The records scheduled since the last call and still live.
     std::vector<Scheduled> take() {
         std::vector<Scheduled> taken;
-        for (Smp::Services::EventId id : order) {
-            if (live.count(id) == 0) {
+        for (Smp::Services::EventId id : order_) {
+            if (live_.count(id) == 0) {
                 continue;
             }
-            const ISchedule* s = live.at(id);
+            const ISchedule* s = live_.at(id);
             taken.push_back({s->GetEntryPoint()->GetName(), s->GetTime(), s->GetPeriod(),
                              s->GetRepeat(), s->GetStartOnEventId(), s->GetStopEventId()});
         }
-        order.clear();
+        order_.clear();
         return taken;
     }
 
   private:
-    std::map<Smp::Services::EventId, const ISchedule*> live;
-    std::vector<Smp::Services::EventId> order;
+    std::map<Smp::Services::EventId, const ISchedule*> live_;
+    std::vector<Smp::Services::EventId> order_;
 };
 
 class ScheduleTest : public BuilderFixture {
@@ -75,23 +75,23 @@ class ScheduleTest : public BuilderFixture {
     ScheduleTest() {
         build(R"({ libraries = { PKG }, connections = {}, schedule = {}, components = {
             a = { type = "testpkg::AllKinds" } } })");
-        lua["CFG"] = configuration;
-        observable()->AddObserver(&recorder);
+        lua_["CFG"] = configuration_;
+        observable()->AddObserver(&recorder_);
         configureAndConnect();
         takeLog();
     }
-    ~ScheduleTest() override { observable()->RemoveObserver(&recorder); }
+    ~ScheduleTest() override { observable()->RemoveObserver(&recorder_); }
 
     tarnkit::smpext::IObservableScheduler* observable() {
-        return dynamic_cast<tarnkit::smpext::IObservableScheduler*>(simulator->GetScheduler());
+        return dynamic_cast<tarnkit::smpext::IObservableScheduler*>(simulator_->GetScheduler());
     }
     Lines scheduleWith(const std::string& schedule) {
-        lua.script("CFG.schedule = " + schedule);
-        builder->connect();
+        lua_.script("CFG.schedule = " + schedule);
+        builder_->connect();
         return takeLog();
     }
 
-    Recorder recorder;
+    Recorder recorder_;
 };
 
 TEST_F(ScheduleTest, EntriesAsTheSchedulerSeesThem) {
@@ -128,16 +128,16 @@ TEST_F(ScheduleTest, EntriesAsTheSchedulerSeesThem) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(scheduleWith(c.schedule), c.lines) << c.schedule;
-        EXPECT_EQ(recorder.take(), std::vector<Scheduled>{c.scheduled}) << c.schedule;
+        EXPECT_EQ(recorder_.take(), std::vector<Scheduled>{c.scheduled}) << c.schedule;
     }
 }
 
 TEST_F(ScheduleTest, AnEntryPointThatIsNotFoundIsLoggedAndPassedOver) {
     EXPECT_EQ(scheduleWith("{ ['/Models/a/nope'] = {}, ['/Models/a'] = {} }").size(), 2u);
-    lua.script("CFG.schedule = { ['/Models/a/nope'] = {} }");
-    builder->connect();
+    lua_.script("CFG.schedule = { ['/Models/a/nope'] = {} }");
+    builder_->connect();
     EXPECT_EQ(takeLog(), Lines{"3 Can't schedule /Models/a/nope: entry point not found"});
-    EXPECT_EQ(recorder.take().size(), 0u);
+    EXPECT_EQ(recorder_.take().size(), 0u);
 }
 
 TEST_F(ScheduleTest, AFailedConnectWithdrawsWhatItScheduled) {
@@ -146,7 +146,7 @@ TEST_F(ScheduleTest, AFailedConnectWithdrawsWhatItScheduled) {
               "stack index 5, expected table, received number: value is not a table or a "
               "userdata that can behave like one (type check failed in constructor)");
     scheduleWith("{ " + good + " }");
-    EXPECT_EQ(recorder.take(), (std::vector<Scheduled>{{"step", 0, 0, 0, -1, -1}}));
+    EXPECT_EQ(recorder_.take(), (std::vector<Scheduled>{{"step", 0, 0, 0, -1, -1}}));
 }
 
 TEST_F(ScheduleTest, TypeErrors) {

@@ -24,18 +24,18 @@ class FakeValue : public EntryValue {
   public:
     using Pairs = std::vector<std::pair<FakeValue, FakeValue>>;
 
-    explicit FakeValue(Reads& reads) : reads(&reads) {}
-    FakeValue(Reads& reads, std::string text) : reads(&reads), kind(Kind::text), text(text) {}
+    explicit FakeValue(Reads& reads) : reads_(&reads) {}
+    FakeValue(Reads& reads, std::string text) : reads_(&reads), kind_(Kind::text), text_(text) {}
     FakeValue(Reads& reads, double number, bool integral)
-        : reads(&reads), kind(integral ? Kind::integer : Kind::number), value(number) {}
+        : reads_(&reads), kind_(integral ? Kind::integer : Kind::number), value_(number) {}
     FakeValue(Reads& reads, Pairs pairs)
-        : reads(&reads), kind(Kind::table), pairs(std::make_shared<Pairs>(std::move(pairs))) {}
+        : reads_(&reads), kind_(Kind::table), pairs_(std::make_shared<Pairs>(std::move(pairs))) {}
 
     void withField(const char* key, const std::function<void(EntryValue&)>& visit) override {
-        reads->push_back(std::string("field ") + key);
-        FakeValue nil(*reads);
-        for (auto& pair : kind == Kind::table ? *pairs : Pairs{}) {
-            if (pair.first.kind == Kind::text && pair.first.text == key) {
+        reads_->push_back(std::string("field ") + key);
+        FakeValue nil(*reads_);
+        for (auto& pair : kind_ == Kind::table ? *pairs_ : Pairs{}) {
+            if (pair.first.kind_ == Kind::text && pair.first.text_ == key) {
                 visit(pair.second);
                 return;
             }
@@ -44,31 +44,31 @@ class FakeValue : public EntryValue {
     }
     void forEachPair(const std::function<void(EntryValue&, EntryValue&)>& visit) override {
         checkEntry();
-        for (auto& pair : *pairs) {
+        for (auto& pair : *pairs_) {
             visit(pair.first, pair.second);
         }
     }
-    bool isTable() override { return kind == Kind::table; }
+    bool isTable() override { return kind_ == Kind::table; }
     void checkEntry() override {
-        if (kind != Kind::table) {
+        if (kind_ != Kind::table) {
             throw std::runtime_error("not a table");
         }
     }
     std::string name() override {
-        if (kind != Kind::text) {
+        if (kind_ != Kind::text) {
             throw std::runtime_error("not a name");
         }
-        reads->push_back("name " + text);
-        return text;
+        reads_->push_back("name " + text_);
+        return text_;
     }
-    std::string nameIfString() override { return kind == Kind::text ? name() : std::string(); }
+    std::string nameIfString() override { return kind_ == Kind::text ? name() : std::string(); }
     std::optional<double> number() override {
-        return kind == Kind::number || kind == Kind::integer ? std::optional<double>(value)
-                                                             : std::nullopt;
+        return kind_ == Kind::number || kind_ == Kind::integer ? std::optional<double>(value_)
+                                                               : std::nullopt;
     }
     std::optional<Smp::Int64> integer() override {
-        return kind == Kind::integer ? std::optional<Smp::Int64>(static_cast<Smp::Int64>(value))
-                                     : std::nullopt;
+        return kind_ == Kind::integer ? std::optional<Smp::Int64>(static_cast<Smp::Int64>(value_))
+                                      : std::nullopt;
     }
     // The wiring reads no component entries and writes no fields.
     void forEachChild(bool, const std::function<void(const std::string&, EntryReader&)>&) override {
@@ -84,11 +84,11 @@ class FakeValue : public EntryValue {
   private:
     enum class Kind { nil, text, number, integer, table };
 
-    Reads* reads;
-    Kind kind = Kind::nil;
-    std::string text;
-    double value = 0;
-    std::shared_ptr<Pairs> pairs;
+    Reads* reads_;
+    Kind kind_ = Kind::nil;
+    std::string text_;
+    double value_ = 0;
+    std::shared_ptr<Pairs> pairs_;
 };
 
 class WiringTest : public BuilderFixture {
@@ -99,25 +99,25 @@ class WiringTest : public BuilderFixture {
         configureAndConnect();
         takeLog();
     }
-    FakeValue text(const std::string& value) { return FakeValue(reads, value); }
-    FakeValue number(double value) { return FakeValue(reads, value, false); }
-    FakeValue integer(int value) { return FakeValue(reads, value, true); }
-    FakeValue table(FakeValue::Pairs pairs) { return FakeValue(reads, std::move(pairs)); }
+    FakeValue text(const std::string& value) { return FakeValue(reads_, value); }
+    FakeValue number(double value) { return FakeValue(reads_, value, false); }
+    FakeValue integer(int value) { return FakeValue(reads_, value, true); }
+    FakeValue table(FakeValue::Pairs pairs) { return FakeValue(reads_, std::move(pairs)); }
     void wire(FakeValue::Pairs connections, FakeValue::Pairs schedule) {
         FakeValue root =
             table({{text("connections"), table(connections)}, {text("schedule"), table(schedule)}});
-        reads.clear();
-        BuilderWiring(simulator, builder, simulator->GetLogger()).wire(root);
+        reads_.clear();
+        BuilderWiring(simulator_, builder_, simulator_->GetLogger()).wire(root);
     }
 
-    Reads reads;
+    Reads reads_;
 };
 
 TEST_F(WiringTest, EveryConnectionIsMadeBeforeTheScheduleIsRead) {
     wire({{text("/Models/b/inInt32"), text("/Models/a/outInt32")},
           {text("/Models/a/outInt32"), table({{integer(1), text("/Models/b/missing")}})}},
          {});
-    EXPECT_EQ(reads,
+    EXPECT_EQ(reads_,
               (Reads{"field connections", "name /Models/b/inInt32", "name /Models/a/outInt32",
                      "name /Models/a/outInt32", "name /Models/b/missing", "field schedule"}));
     EXPECT_EQ(takeLog(), (std::vector<std::string>{
@@ -134,7 +134,7 @@ TEST_F(WiringTest, AnEntryIsReadOnlyAsFarAsItsSchedulingNeeds) {
                                   {text("cycleTime_ms"), number(1.5)},
                                   {text("cycleTime_us"), number(9)},
                                   {text("repetitions"), number(3)}})}});
-    EXPECT_EQ(reads,
+    EXPECT_EQ(reads_,
               (Reads{"field connections", "field schedule", "field name", "name /Models/a/step",
                      "field cycleTime_s", "field cycleTime_ms", "field offset_s", "field offset_ms",
                      "field offset_us", "field offset_ns", "field repetitions",

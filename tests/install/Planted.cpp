@@ -11,6 +11,6 @@ struct Announce {
         _exit(97);
     }
 };
-const Announce announce;
+const Announce _announce;
 
 }  // namespace

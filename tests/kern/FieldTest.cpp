@@ -38,14 +38,14 @@ class FieldTest : public KernelFixture {
     void SetUp() override {
         KernelFixture::SetUp();
         loadPackage();
-        m1 = addModel("testpkg::AllKinds", "m1");
-        m2 = addModel("testpkg::AllKinds", "m2");
-        simulator->Connect();
+        m1_ = addModel("testpkg::AllKinds", "m1");
+        m2_ = addModel("testpkg::AllKinds", "m2");
+        simulator_->Connect();
     }
     // The stored bytes of every field of m1, one text per field.
     std::vector<std::string> images() const {
         std::vector<std::string> result;
-        for (Smp::IField* f : *m1->GetFields()) {
+        for (Smp::IField* f : *m1_->GetFields()) {
             Bytes bytes;
             f->Store(&bytes);
             result.push_back(bytes.data);
@@ -59,8 +59,8 @@ class FieldTest : public KernelFixture {
         return dynamic_cast<Smp::ISimpleArrayField*>(field(path));
     }
 
-    Smp::IModel* m1 = nullptr;
-    Smp::IModel* m2 = nullptr;
+    Smp::IModel* m1_ = nullptr;
+    Smp::IModel* m2_ = nullptr;
 };
 
 TEST_F(FieldTest, EveryFieldHasItsTypeAndShape) {
@@ -96,7 +96,7 @@ TEST_F(FieldTest, EveryFieldHasItsTypeAndShape) {
         {"opaque", Kind::PTK_None, tarnkit::Utils::GenerateUuid("testpkg::Opaque"), Other, 0},
     };
     for (const Case& c : cases) {
-        Smp::IField* f = m1->GetField(c.name);
+        Smp::IField* f = m1_->GetField(c.name);
         ASSERT_NE(f, nullptr) << c.name;
         EXPECT_EQ(f->GetType()->GetPrimitiveTypeKind(), c.kind) << c.name;
         if (c.uuid != Smp::Uuid()) {
@@ -109,11 +109,11 @@ TEST_F(FieldTest, EveryFieldHasItsTypeAndShape) {
         EXPECT_EQ(bytes.data.size(), c.bytes) << c.name;
         EXPECT_EQ(f->GetView(), Smp::ViewKind::VK_All);
     }
-    EXPECT_TRUE(m1->GetField("inInt32")->IsInput());
-    EXPECT_TRUE(m1->GetField("outInt32")->IsOutput());
-    EXPECT_NE(dynamic_cast<Smp::IOutputField*>(m1->GetField("outInt32")), nullptr);
-    EXPECT_EQ(dynamic_cast<Smp::IOutputField*>(m1->GetField("inInt32")), nullptr);
-    EXPECT_EQ(m1->GetField("struct.x"), field("/Models/m1/struct/x"));
+    EXPECT_TRUE(m1_->GetField("inInt32")->IsInput());
+    EXPECT_TRUE(m1_->GetField("outInt32")->IsOutput());
+    EXPECT_NE(dynamic_cast<Smp::IOutputField*>(m1_->GetField("outInt32")), nullptr);
+    EXPECT_EQ(dynamic_cast<Smp::IOutputField*>(m1_->GetField("inInt32")), nullptr);
+    EXPECT_EQ(m1_->GetField("struct.x"), field("/Models/m1/struct/x"));
 }
 
 TEST_F(FieldTest, SimpleValuesAreReadAndWritten) {
@@ -121,7 +121,7 @@ TEST_F(FieldTest, SimpleValuesAreReadAndWritten) {
     EXPECT_EQ(simple("/Models/m1/float64")->GetValue().value.float64Value, 2.5);
     EXPECT_STREQ(simple("/Models/m1/string8")->GetValue().value.string8Value, "text");
     simple("/Models/m1/int16")->SetValue(Smp::AnySimple(Kind::PTK_Int16, Smp::Int16(-3)));
-    EXPECT_EQ(m1->GetSimpleValue("int16").value.int16Value, -3);
+    EXPECT_EQ(m1_->GetSimpleValue("int16").value.int16Value, -3);
     simple("/Models/m1/string8")->SetValue(Smp::AnySimple(Kind::PTK_String8, "other"));
     EXPECT_STREQ(simple("/Models/m1/string8")->GetValue().value.string8Value, "other");
     EXPECT_THROW(simple("/Models/m1/int16")->SetValue(Smp::AnySimple(Kind::PTK_Int32, 1)),
@@ -155,20 +155,20 @@ TEST_F(FieldTest, ArrayValuesAreCopiedFromAnOffset) {
 TEST_F(FieldTest, StoreThenRestoreGivesBackEveryValue) {
     const std::string file = ::testing::TempDir() + "kern_fields.bin";
     const auto stored = images();
-    simulator->Store(file.c_str());
+    simulator_->Store(file.c_str());
 
     // Change every field that holds a value.
-    simulator->GetScheduler()->AddImmediateEvent(entryPoint("/Models/m1/step"));
+    simulator_->GetScheduler()->AddImmediateEvent(entryPoint("/Models/m1/step"));
     runThrough(0);
     EXPECT_EQ(value("/Models/m1/int32").value.int32Value, 33);
-    m1->SetSimpleValue("char8", Smp::AnySimple(Kind::PTK_Char8, 'z'));
-    m1->SetSimpleValue("bool", Smp::AnySimple(Kind::PTK_Bool, false));
-    m1->SetSimpleValue("string8", Smp::AnySimple(Kind::PTK_String8, "a much longer text"));
-    m1->SetSimpleArrayValue("int32Array3", 1, Smp::AnySimple(Kind::PTK_Int32, 99));
+    m1_->SetSimpleValue("char8", Smp::AnySimple(Kind::PTK_Char8, 'z'));
+    m1_->SetSimpleValue("bool", Smp::AnySimple(Kind::PTK_Bool, false));
+    m1_->SetSimpleValue("string8", Smp::AnySimple(Kind::PTK_String8, "a much longer text"));
+    m1_->SetSimpleArrayValue("int32Array3", 1, Smp::AnySimple(Kind::PTK_Int32, 99));
     simple("/Models/m1/struct/y")->SetValue(Smp::AnySimple(Kind::PTK_Float64, 9.5));
     EXPECT_NE(images(), stored);
 
-    simulator->Restore(file.c_str());
+    simulator_->Restore(file.c_str());
     EXPECT_EQ(images(), stored);
     EXPECT_EQ(value("/Models/m1/int32").value.int32Value, 32);
     EXPECT_STREQ(value("/Models/m1/string8").value.string8Value, "text");
@@ -178,32 +178,32 @@ TEST_F(FieldTest, StoreThenRestoreGivesBackEveryValue) {
 TEST_F(FieldTest, RestoreOfAFileOfTheWrongSizeChangesNothing) {
     const std::string file = ::testing::TempDir() + "kern_short.bin";
     const std::string good = ::testing::TempDir() + "kern_good.bin";
-    simulator->Store(good.c_str());
+    simulator_->Store(good.c_str());
     std::string content;
     {
         std::ifstream in(good, std::ios::binary);
         content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    m1->SetSimpleValue("int32", Smp::AnySimple(Kind::PTK_Int32, 5));
+    m1_->SetSimpleValue("int32", Smp::AnySimple(Kind::PTK_Int32, 5));
     const auto before = images();
     for (const std::string& wrong : {content.substr(0, 3), content + "extra"}) {
         std::ofstream(file, std::ios::binary) << wrong;
-        EXPECT_THROW(simulator->Restore(file.c_str()), std::runtime_error);
+        EXPECT_THROW(simulator_->Restore(file.c_str()), std::runtime_error);
         EXPECT_EQ(images(), before);
-        EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+        EXPECT_EQ(simulator_->GetState(), Smp::SimulatorStateKind::SSK_Standby);
     }
-    EXPECT_THROW(simulator->Restore("/nonexistent/state.bin"), std::runtime_error);
+    EXPECT_THROW(simulator_->Restore("/nonexistent/state.bin"), std::runtime_error);
     std::remove(file.c_str());
     std::remove(good.c_str());
 }
 
 TEST_F(FieldTest, OutputValuesFlowToConnectedInputs) {
     auto* output = dynamic_cast<Smp::IOutputField*>(field("/Models/m1/outInt32"));
-    m1->SetSimpleValue("outInt32", Smp::AnySimple(Kind::PTK_Int32, 5));
+    m1_->SetSimpleValue("outInt32", Smp::AnySimple(Kind::PTK_Int32, 5));
     output->Connect(field("/Models/m2/inInt32"));
     EXPECT_EQ(value("/Models/m2/inInt32").value.int32Value, 5);  // pushed once on Connect
 
-    simulator->GetScheduler()->AddImmediateEvent(entryPoint("/Models/m1/step"));
+    simulator_->GetScheduler()->AddImmediateEvent(entryPoint("/Models/m1/step"));
     runThrough(0);
     EXPECT_EQ(value("/Models/m2/inInt32").value.int32Value, 33);
 
@@ -217,17 +217,17 @@ TEST_F(FieldTest, OutputValuesFlowToConnectedInputs) {
 // Gives the bytes it holds, in order.
 class Image : public Smp::IStorageReader {
   public:
-    explicit Image(std::string bytes) : bytes(std::move(bytes)) {}
+    explicit Image(std::string bytes) : bytes_(std::move(bytes)) {}
     void Restore(void* address, Smp::UInt64 size) override {
-        std::memcpy(address, bytes.data() + position, size);
-        position += size;
+        std::memcpy(address, bytes_.data() + position_, size);
+        position_ += size;
     }
     Smp::String8 GetStateVectorFileName() const override { return ""; }
     Smp::String8 GetStateVectorFilePath() const override { return ""; }
 
   private:
-    std::string bytes;
-    std::size_t position = 0;
+    std::string bytes_;
+    std::size_t position_ = 0;
 };
 
 // A Bool and an array of four.
@@ -254,8 +254,8 @@ using BoolFieldTest = KernelFixture;
 // A Bool given any byte but 0 holds true as 1, so a model never holds a Bool of another value.
 TEST_F(BoolFieldTest, HoldsZeroOrOneWhateverByteItIsRestoredFrom) {
     auto* model = new Flags();
-    simulator->AddModel(model);
-    simulator->Publish();
+    simulator_->AddModel(model);
+    simulator_->Publish();
     const struct {
         char byte;
         unsigned held;

@@ -33,11 +33,11 @@ CreateSimulatorFn entryOf(const char* path) {
 }  // namespace
 
 void KernelFixture::SetUp() {
-    simulator.reset(createSimulator(kernelPath(), "sim"));
+    simulator_.reset(createSimulator(kernelPath(), "sim"));
 }
 
 void KernelFixture::TearDown() {
-    simulator.reset();
+    simulator_.reset();
 }
 
 Smp::ISimulator* KernelFixture::createSimulator(const char* path, Smp::String8 name) {
@@ -57,13 +57,13 @@ const char* KernelFixture::packagePath() {
 }
 
 void KernelFixture::loadPackage() {
-    simulator->LoadLibrary(packagePath(), Smp::LLF_Default);
+    simulator_->LoadLibrary(packagePath(), Smp::LLF_Default);
 }
 
 Smp::IComponent* KernelFixture::create(const std::string& typeName, const std::string& name,
                                        Smp::IComposite* parent) {
-    Smp::IComposite* owner = parent != nullptr ? parent : simulator.get();
-    for (Smp::IFactory* factory : *simulator->GetFactories()) {
+    Smp::IComposite* owner = parent != nullptr ? parent : simulator_.get();
+    for (Smp::IFactory* factory : *simulator_->GetFactories()) {
         if (typeName == factory->GetTypeName()) {
             if (Smp::IComponent* component = factory->CreateInstance(name.c_str(), "", owner)) {
                 return component;
@@ -75,13 +75,13 @@ Smp::IComponent* KernelFixture::create(const std::string& typeName, const std::s
 
 Smp::IModel* KernelFixture::addModel(const std::string& typeName, const std::string& name) {
     auto* model = dynamic_cast<Smp::IModel*>(create(typeName, name));
-    simulator->AddModel(model);
+    simulator_->AddModel(model);
     return model;
 }
 
 Smp::IField* KernelFixture::field(const std::string& path) const {
     auto* found =
-        dynamic_cast<Smp::IField*>(simulator->GetResolver()->ResolveAbsolute(path.c_str()));
+        dynamic_cast<Smp::IField*>(simulator_->GetResolver()->ResolveAbsolute(path.c_str()));
     if (found == nullptr) {
         throw std::runtime_error("no field " + path);
     }
@@ -98,7 +98,7 @@ Smp::AnySimple KernelFixture::value(const std::string& path) const {
 
 Smp::IEntryPoint* KernelFixture::entryPoint(const std::string& path) const {
     auto* found =
-        dynamic_cast<Smp::IEntryPoint*>(simulator->GetResolver()->ResolveAbsolute(path.c_str()));
+        dynamic_cast<Smp::IEntryPoint*>(simulator_->GetResolver()->ResolveAbsolute(path.c_str()));
     if (found == nullptr) {
         throw std::runtime_error("no entry point " + path);
     }
@@ -106,7 +106,7 @@ Smp::IEntryPoint* KernelFixture::entryPoint(const std::string& path) const {
 }
 
 std::vector<corvanite::kern::LogRecord> KernelFixture::logRecords() const {
-    auto* recorder = dynamic_cast<corvanite::kern::ILogRecorder*>(simulator->GetLogger());
+    auto* recorder = dynamic_cast<corvanite::kern::ILogRecorder*>(simulator_->GetLogger());
     return recorder != nullptr ? recorder->GetRecords() : std::vector<corvanite::kern::LogRecord>{};
 }
 
@@ -124,16 +124,16 @@ bool KernelFixture::waitFor(const std::function<bool()>& predicate) {
 void KernelFixture::runThrough(Smp::Duration time) {
     std::atomic<bool> reached{false};
     FunctionEntryPoint marker("marker", [&reached] { reached = true; });
-    simulator->GetScheduler()->AddSimulationTimeEvent(&marker, time);
+    simulator_->GetScheduler()->AddSimulationTimeEvent(&marker, time);
     if (!runUntil([&reached] { return reached.load(); })) {
         throw std::runtime_error("the marker at " + std::to_string(time) + " did not run");
     }
 }
 
 bool KernelFixture::runUntil(const std::function<bool()>& predicate) {
-    simulator->Run();
+    simulator_->Run();
     const bool reached = waitFor(predicate);
-    simulator->Hold(true);
+    simulator_->Hold(true);
     return reached;
 }
 

@@ -23,11 +23,11 @@ class FunctionEntryPoint : public tarnkit::EntryPoint {
   public:
     FunctionEntryPoint(Smp::String8 name, std::function<void()> function,
                        Smp::IObject* parent = nullptr)
-        : EntryPoint(name, "", parent), function(std::move(function)) {}
-    void Execute() const override { function(); }
+        : EntryPoint(name, "", parent), function_(std::move(function)) {}
+    void Execute() const override { function_(); }
 
   private:
-    std::function<void()> function;
+    std::function<void()> function_;
 };
 
 // Opens the kernel library (once per process) and makes a fresh simulator per test.
@@ -59,7 +59,7 @@ class KernelFixture : public ::testing::Test {
     // holds; every event due before it has run. Throws when the marker is not reached.
     void runThrough(Smp::Duration time);
 
-    std::unique_ptr<Smp::ISimulator> simulator;
+    std::unique_ptr<Smp::ISimulator> simulator_;
 };
 
 }  // namespace kerntest

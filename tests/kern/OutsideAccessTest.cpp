@@ -28,70 +28,70 @@ class Gate : public tarnkit::EntryPoint {
   public:
     Gate() : EntryPoint("gate", "", nullptr) {}
     void Execute() const override {
-        std::unique_lock<std::mutex> lock(mutex);
-        entered = true;
-        thread = std::this_thread::get_id();
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(20), [this] { return opened; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        thread_ = std::this_thread::get_id();
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return opened_; });
     }
     std::thread::id awaitEntered() const {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(20), [this] { return entered; });
-        return thread;
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(20), [this] { return entered_; });
+        return thread_;
     }
     void open() {
-        std::lock_guard<std::mutex> lock(mutex);
-        opened = true;
-        changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        opened_ = true;
+        changed_.notify_all();
     }
 
   private:
-    mutable std::mutex mutex;  // guards everything below
-    mutable std::condition_variable changed;
-    mutable bool entered = false;
-    mutable std::thread::id thread;
-    bool opened = false;
+    mutable std::mutex mutex_;  // guards everything below
+    mutable std::condition_variable changed_;
+    mutable bool entered_ = false;
+    mutable std::thread::id thread_;
+    bool opened_ = false;
 };
 
 class OutsideAccessTest : public KernelFixture {
   protected:
     void SetUp() override {
         KernelFixture::SetUp();
-        simulator->Connect();
-        access = dynamic_cast<IOutsideAccess*>(simulator.get());
-        ASSERT_NE(access, nullptr);
+        simulator_->Connect();
+        access_ = dynamic_cast<IOutsideAccess*>(simulator_.get());
+        ASSERT_NE(access_, nullptr);
     }
     // Runs with the scheduler's thread kept in the gate; gives that thread.
     std::thread::id runInGate() {
-        simulator->GetScheduler()->AddImmediateEvent(&gate);
-        simulator->Run();
-        return gate.awaitEntered();
+        simulator_->GetScheduler()->AddImmediateEvent(&gate_);
+        simulator_->Run();
+        return gate_.awaitEntered();
     }
     void TearDown() override {
-        gate.open();
-        simulator.reset();
+        gate_.open();
+        simulator_.reset();
     }
 
-    IOutsideAccess* access = nullptr;
-    Gate gate;
+    IOutsideAccess* access_ = nullptr;
+    Gate gate_;
     // Counts its executions, and those that saw another state than Executing.
-    std::atomic<int> runs{0};
-    std::atomic<int> outOfExecuting{0};
-    FunctionEntryPoint counted{"counted", [this] {
-                                   ++runs;
-                                   if (simulator->GetState() != State::SSK_Executing) {
-                                       ++outOfExecuting;
-                                   }
-                               }};
+    std::atomic<int> runs_{0};
+    std::atomic<int> outOfExecuting_{0};
+    FunctionEntryPoint counted_{"counted", [this] {
+                                    ++runs_;
+                                    if (simulator_->GetState() != State::SSK_Executing) {
+                                        ++outOfExecuting_;
+                                    }
+                                }};
 };
 
 TEST_F(OutsideAccessTest, OutsideExecutionWorkRunsAtOnceOnTheCaller) {
     std::thread::id ranOn;
-    EXPECT_EQ(access->Submit([&ranOn] { ranOn = std::this_thread::get_id(); }), 0u);
+    EXPECT_EQ(access_->Submit([&ranOn] { ranOn = std::this_thread::get_id(); }), 0u);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
-    EXPECT_THROW(access->Submit([] { throw std::runtime_error("no"); }), std::runtime_error);
+    EXPECT_THROW(access_->Submit([] { throw std::runtime_error("no"); }), std::runtime_error);
     bool accessed = false;
-    access->Access([&accessed] { accessed = true; }, nullptr);
+    access_->Access([&accessed] { accessed = true; }, nullptr);
     EXPECT_TRUE(accessed);
 }
 
@@ -99,32 +99,32 @@ TEST_F(OutsideAccessTest, WorkWhileExecutingRunsOnceOnTheSchedulerThreadBetweenE
     const std::thread::id schedulerThread = runInGate();
     std::atomic<int> runs{0};
     std::thread::id ranOn;
-    const std::uint64_t ticket = access->Submit([&] {
+    const std::uint64_t ticket = access_->Submit([&] {
         ranOn = std::this_thread::get_id();
         ++runs;
     });
     EXPECT_GT(ticket, 0u);
     EXPECT_EQ(runs.load(), 0);  // the event in progress is not interrupted
-    gate.open();
+    gate_.open();
     ASSERT_TRUE(waitFor([&runs] { return runs.load() == 1; }));
-    simulator->Hold(true);
+    simulator_->Hold(true);
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(ranOn, schedulerThread);
-    EXPECT_FALSE(access->Withdraw(ticket));
+    EXPECT_FALSE(access_->Withdraw(ticket));
 }
 
 TEST_F(OutsideAccessTest, WithdrawnWorkNeverRuns) {
     runInGate();
     std::atomic<int> runs{0};
-    const std::uint64_t first = access->Submit([&runs] { ++runs; });
-    const std::uint64_t second = access->Submit([&runs] { runs += 10; });
+    const std::uint64_t first = access_->Submit([&runs] { ++runs; });
+    const std::uint64_t second = access_->Submit([&runs] { runs += 10; });
     EXPECT_NE(first, second);
-    EXPECT_TRUE(access->Withdraw(first));
-    EXPECT_FALSE(access->Withdraw(first));
-    EXPECT_FALSE(access->Withdraw(first + second + 100));  // unknown
-    gate.open();
+    EXPECT_TRUE(access_->Withdraw(first));
+    EXPECT_FALSE(access_->Withdraw(first));
+    EXPECT_FALSE(access_->Withdraw(first + second + 100));  // unknown
+    gate_.open();
     ASSERT_TRUE(waitFor([&runs] { return runs.load() != 0; }));
-    simulator->Hold(true);
+    simulator_->Hold(true);
     EXPECT_EQ(runs.load(), 10);
 }
 
@@ -133,37 +133,37 @@ TEST_F(OutsideAccessTest, AccessWhileExecutingWaitsAndPassesTheException) {
     std::thread::id ranOn;
     std::thread opener([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        gate.open();
+        gate_.open();
     });
-    access->Access([&ranOn] { ranOn = std::this_thread::get_id(); }, nullptr);
+    access_->Access([&ranOn] { ranOn = std::this_thread::get_id(); }, nullptr);
     EXPECT_EQ(ranOn, schedulerThread);
     try {
-        access->Access([] { throw std::runtime_error("failed on the scheduler"); }, nullptr);
+        access_->Access([] { throw std::runtime_error("failed on the scheduler"); }, nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "failed on the scheduler");
     }
     opener.join();
-    simulator->Hold(true);
+    simulator_->Hold(true);
 }
 
 TEST_F(OutsideAccessTest, WorkFromTheSchedulerThreadRunsNow) {
     std::atomic<bool> ranInside{false};
     FunctionEntryPoint event("event", [this, &ranInside] {
         bool ran = false;
-        const std::uint64_t ticket = access->Submit([&ran] { ran = true; });
-        access->Access([&ran] { ran = ran && true; }, nullptr);
+        const std::uint64_t ticket = access_->Submit([&ran] { ran = true; });
+        access_->Access([&ran] { ran = ran && true; }, nullptr);
         ranInside = ticket == 0 && ran;
     });
-    simulator->GetScheduler()->AddImmediateEvent(&event);
+    simulator_->GetScheduler()->AddImmediateEvent(&event);
     ASSERT_TRUE(runUntil([&ranInside] { return ranInside.load(); }));
 }
 
 TEST_F(OutsideAccessTest, FailingQueuedWorkIsLogged) {
     runInGate();
-    access->Submit([] { throw std::runtime_error("bad work"); });
-    gate.open();
-    simulator->Hold(true);
+    access_->Submit([] { throw std::runtime_error("bad work"); });
+    gate_.open();
+    simulator_->Hold(true);
     bool logged = false;
     for (const auto& record : logRecords()) {
         logged = logged || record.message == "Outside work failed: bad work";
@@ -176,19 +176,19 @@ TEST_F(OutsideAccessTest, QueuedWorkRunsBeforeHoldReachesStandby) {
     std::vector<State> seen;
     std::uint64_t nested = 1;
     std::thread::id ranOn;
-    access->Submit([&] {
-        seen.push_back(simulator->GetState());
+    access_->Submit([&] {
+        seen.push_back(simulator_->GetState());
         ranOn = std::this_thread::get_id();
         // Under the access lock, more outside work runs at once.
-        nested = access->Submit([&] { seen.push_back(simulator->GetState()); });
+        nested = access_->Submit([&] { seen.push_back(simulator_->GetState()); });
     });
-    std::thread holder([this] { simulator->Hold(true); });
+    std::thread holder([this] { simulator_->Hold(true); });
     // The hold waits for the event in progress; the work is not lost meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(simulator->GetState(), State::SSK_Executing);
-    gate.open();
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Executing);
+    gate_.open();
     holder.join();
-    EXPECT_EQ(simulator->GetState(), State::SSK_Standby);
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Standby);
     EXPECT_EQ(seen, (std::vector<State>{State::SSK_Executing, State::SSK_Executing}));
     EXPECT_EQ(nested, 0u);
     EXPECT_NE(ranOn, std::thread::id());
@@ -201,19 +201,19 @@ TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
     // reads Executing but the first that the Hold leaves; that one runs at once on its caller,
     // or, coming while the Hold's end still holds the access lock, as soon as the lock is free.
     const std::thread::id schedulerThread = runInGate();
-    gate.open();
+    gate_.open();
     std::atomic<int> queued{0};
     std::atomic<int> elsewhere{0};  // run on another thread than the scheduler's
     std::atomic<bool> lost{false};
     std::atomic<bool> ranAtOnce{false};
     std::thread submitter([&] {
-        while (outOfExecuting.load() == 0) {
-            const int before = runs.load();
-            const std::uint64_t ticket = access->Submit([&] {
+        while (outOfExecuting_.load() == 0) {
+            const int before = runs_.load();
+            const std::uint64_t ticket = access_->Submit([&] {
                 if (std::this_thread::get_id() != schedulerThread) {
                     ++elsewhere;
                 }
-                counted.Execute();
+                counted_.Execute();
             });
             if (ticket == 0) {
                 ranAtOnce = true;
@@ -222,7 +222,7 @@ TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
             ++queued;
             // Yielding, not sleeping, so the next comes in time.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (runs.load() == before) {
+            while (runs_.load() == before) {
                 if (std::chrono::steady_clock::now() > deadline) {
                     lost = true;
                     return;
@@ -236,13 +236,13 @@ TEST_F(OutsideAccessTest, WorkComingAsTheLastHasRunRunsOnceEachUpToTheHold) {
             }
         }
     });
-    EXPECT_TRUE(waitFor([&] { return runs.load() >= 300 || lost; }));
-    simulator->Hold(true);
+    EXPECT_TRUE(waitFor([&] { return runs_.load() >= 300 || lost; }));
+    simulator_->Hold(true);
     submitter.join();
     EXPECT_FALSE(lost) << "a work submitted while executing did not run";
-    EXPECT_EQ(runs.load(), queued.load() + (ranAtOnce ? 1 : 0));
-    EXPECT_EQ(outOfExecuting.load(), 1);  // the one after the Hold
-    EXPECT_LE(elsewhere.load(), 2);       // that one, and one the Hold may have run
+    EXPECT_EQ(runs_.load(), queued.load() + (ranAtOnce ? 1 : 0));
+    EXPECT_EQ(outOfExecuting_.load(), 1);  // the one after the Hold
+    EXPECT_LE(elsewhere.load(), 2);        // that one, and one the Hold may have run
 }
 
 TEST_F(OutsideAccessTest, HoldFromAnEntryPointTakesEffectWhenItReturns) {
@@ -251,62 +251,62 @@ TEST_F(OutsideAccessTest, HoldFromAnEntryPointTakesEffectWhenItReturns) {
     constexpr int posted = 200;
     FunctionEntryPoint holder("holder", [&] {
         for (int i = 0; i < posted; ++i) {
-            simulator->GetScheduler()->AddImmediateEvent(&counted);
+            simulator_->GetScheduler()->AddImmediateEvent(&counted_);
         }
-        simulator->Hold(true);
-        if (simulator->GetState() != State::SSK_Executing) {
-            ++outOfExecuting;
+        simulator_->Hold(true);
+        if (simulator_->GetState() != State::SSK_Executing) {
+            ++outOfExecuting_;
         }
     });
-    simulator->GetScheduler()->AddImmediateEvent(&holder);
-    simulator->Run();
-    ASSERT_TRUE(waitFor([this] { return simulator->GetState() == State::SSK_Standby; }));
-    const int atStandby = runs.load();
+    simulator_->GetScheduler()->AddImmediateEvent(&holder);
+    simulator_->Run();
+    ASSERT_TRUE(waitFor([this] { return simulator_->GetState() == State::SSK_Standby; }));
+    const int atStandby = runs_.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(atStandby, posted);
-    EXPECT_EQ(runs.load(), posted);
-    EXPECT_EQ(outOfExecuting.load(), 0);
+    EXPECT_EQ(runs_.load(), posted);
+    EXPECT_EQ(outOfExecuting_.load(), 0);
 }
 
 TEST_F(OutsideAccessTest, NothingRunsAfterHoldReturns) {
     // A cycle and a stream of immediate events from another thread; Hold stops them all. The
     // stream keeps a few hundred events waiting at most, however slowly the scheduler runs them.
-    simulator->GetScheduler()->AddSimulationTimeEvent(&counted, 0, 10000, -1);
+    simulator_->GetScheduler()->AddSimulationTimeEvent(&counted_, 0, 10000, -1);
     std::atomic<long> streamed{0};
     FunctionEntryPoint stream("stream", [&] {
         ++streamed;
-        counted.Execute();
+        counted_.Execute();
     });
     std::atomic<bool> posting{true};
     std::thread poster([&] {
         for (long added = 0; posting;) {
             if (added - streamed.load() < 256) {
-                simulator->GetScheduler()->AddImmediateEvent(&stream);
+                simulator_->GetScheduler()->AddImmediateEvent(&stream);
                 ++added;
             }
             std::this_thread::yield();
         }
     });
     for (int round = 0; round < 20; ++round) {
-        simulator->Run();
+        simulator_->Run();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        simulator->Hold(true);
-        ASSERT_EQ(simulator->GetState(), State::SSK_Standby);
-        const int atStandby = runs.load();
+        simulator_->Hold(true);
+        ASSERT_EQ(simulator_->GetState(), State::SSK_Standby);
+        const int atStandby = runs_.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(runs.load(), atStandby) << "round " << round;
+        ASSERT_EQ(runs_.load(), atStandby) << "round " << round;
     }
     posting = false;
     poster.join();
-    EXPECT_EQ(outOfExecuting.load(), 0);
+    EXPECT_EQ(outOfExecuting_.load(), 0);
 }
 
 // Clients that keep outside work coming, each as soon as its last has run, never keep the
 // simulation's own events or a Hold waiting: the scheduler's thread runs the works that were
 // queued when it turned to them, then events again.
 TEST_F(OutsideAccessTest, AStreamOfOutsideWorkNeverStarvesEventsOrAHold) {
-    simulator->GetScheduler()->AddSimulationTimeEvent(&counted, 0, 10000, -1);
-    simulator->Run();
+    simulator_->GetScheduler()->AddSimulationTimeEvent(&counted_, 0, 10000, -1);
+    simulator_->Run();
     std::atomic<bool> streaming{true};
     std::vector<std::thread> clients;
     for (int c = 0; c < 4; ++c) {
@@ -315,7 +315,7 @@ TEST_F(OutsideAccessTest, AStreamOfOutsideWorkNeverStarvesEventsOrAHold) {
             while (streaming) {
                 if (waiting.load() < 8) {
                     ++waiting;
-                    access->Submit([&waiting] {
+                    access_->Submit([&waiting] {
                         const auto until =
                             std::chrono::steady_clock::now() + std::chrono::microseconds(20);
                         while (std::chrono::steady_clock::now() < until) {
@@ -330,11 +330,11 @@ TEST_F(OutsideAccessTest, AStreamOfOutsideWorkNeverStarvesEventsOrAHold) {
             }
         });
     }
-    const int before = runs.load();
-    const bool eventsRan = waitFor([&] { return runs.load() > before + 100; });
+    const int before = runs_.load();
+    const bool eventsRan = waitFor([&] { return runs_.load() > before + 100; });
     std::atomic<bool> held{false};
     std::thread holder([&] {
-        simulator->Hold(true);
+        simulator_->Hold(true);
         held = true;
     });
     const bool holdReturned = waitFor([&] { return held.load(); });
@@ -343,9 +343,9 @@ TEST_F(OutsideAccessTest, AStreamOfOutsideWorkNeverStarvesEventsOrAHold) {
         client.join();
     }
     holder.join();
-    EXPECT_TRUE(eventsRan) << "events ran " << runs.load() - before << " times";
+    EXPECT_TRUE(eventsRan) << "events ran " << runs_.load() - before << " times";
     EXPECT_TRUE(holdReturned);
-    EXPECT_EQ(simulator->GetState(), State::SSK_Standby);
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Standby);
 }
 
 TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
@@ -361,7 +361,7 @@ TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
     std::thread taker([&] {
         // The first hold lasts until a submit has met it, so that the queued branch is taken
         // however the threads are scheduled.
-        access->Access(
+        access_->Access(
             [&] {
                 holding = true;
                 waitFor([&] { return queued.load() > 0; });
@@ -370,7 +370,7 @@ TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
             },
             nullptr);
         while (taking) {
-            access->Access(
+            access_->Access(
                 [&] {
                     shared = shared + 1;
                     ++held;
@@ -385,7 +385,7 @@ TEST_F(OutsideAccessTest, WorkThatFindsTheLockTakenRunsOnceUnderIt) {
     for (int t = 0; t < 2; ++t) {
         submitters.emplace_back([&] {
             for (int i = 0; i < perThread; ++i) {
-                const std::uint64_t ticket = access->Submit([&] {
+                const std::uint64_t ticket = access_->Submit([&] {
                     shared = shared + 1;
                     ++ran;
                 });
@@ -417,15 +417,15 @@ TEST_F(OutsideAccessTest, AnInterruptedAccessIsWithdrawnOrWaitedFor) {
         }
         interrupt = true;
     });
-    const bool done = access->Access([&ran] { ran = true; },
-                                     [&] {
-                                         ++asked;
-                                         return interrupt.load();
-                                     });
+    const bool done = access_->Access([&ran] { ran = true; },
+                                      [&] {
+                                          ++asked;
+                                          return interrupt.load();
+                                      });
     interrupter.join();
     EXPECT_FALSE(done);
-    gate.open();
-    simulator->Hold(true);
+    gate_.open();
+    simulator_->Hold(true);
     EXPECT_FALSE(ran.load()) << "withdrawn work ran";
 
     // Started: the work holds the scheduler's thread until it is let go, well after the
@@ -440,8 +440,8 @@ TEST_F(OutsideAccessTest, AnInterruptedAccessIsWithdrawnOrWaitedFor) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         letGo = true;
     });
-    simulator->Run();
-    const bool waited = access->Access(
+    simulator_->Run();
+    const bool waited = access_->Access(
         [&] {
             started = true;
             while (!letGo) {
@@ -453,7 +453,7 @@ TEST_F(OutsideAccessTest, AnInterruptedAccessIsWithdrawnOrWaitedFor) {
     releaser.join();
     EXPECT_FALSE(waited);
     EXPECT_TRUE(finished.load()) << "Access returned before its started work ended";
-    simulator->Hold(true);
+    simulator_->Hold(true);
 }
 
 TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
@@ -464,7 +464,7 @@ TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
         void (Smp::ISimulator::*call)(Smp::String8);
     };
     const std::string file = ::testing::TempDir() + "kern_access_lock.bin";
-    simulator->Store(file.c_str());
+    simulator_->Store(file.c_str());
     const std::vector<Case> cases = {
         {"store", Events::SMP_EnterStoringId, Events::SMP_LeaveStoringId, &Smp::ISimulator::Store},
         {"restore", Events::SMP_EnterRestoringId, Events::SMP_LeaveRestoringId,
@@ -477,9 +477,9 @@ TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
         // From inside the walk, another thread's access must wait until the walk is done.
         FunctionEntryPoint onEnter("enter", [&] {
             other = std::thread([&] {
-                access->Access(
+                access_->Access(
                     [&] {
-                        order.add(std::string("work in ") + Smp::toString(simulator->GetState()));
+                        order.add(std::string("work in ") + Smp::toString(simulator_->GetState()));
                         workRan = true;
                     },
                     nullptr);
@@ -489,12 +489,12 @@ TEST_F(OutsideAccessTest, StoreAndRestoreHoldTheLockForTheirWholeWalk) {
             }
         });
         FunctionEntryPoint onLeave("leave", [&order] { order.add("walk done"); });
-        simulator->GetEventManager()->Subscribe(c.enter, &onEnter);
-        simulator->GetEventManager()->Subscribe(c.leave, &onLeave);
-        (simulator.get()->*c.call)(file.c_str());
+        simulator_->GetEventManager()->Subscribe(c.enter, &onEnter);
+        simulator_->GetEventManager()->Subscribe(c.leave, &onLeave);
+        (simulator_.get()->*c.call)(file.c_str());
         other.join();
-        simulator->GetEventManager()->Unsubscribe(c.enter, &onEnter);
-        simulator->GetEventManager()->Unsubscribe(c.leave, &onLeave);
+        simulator_->GetEventManager()->Unsubscribe(c.enter, &onEnter);
+        simulator_->GetEventManager()->Unsubscribe(c.leave, &onLeave);
         EXPECT_EQ(order.get(), (std::vector<std::string>{"walk done", "work in SSK_Standby"}))
             << c.operation;
     }
@@ -509,21 +509,21 @@ TEST_F(OutsideAccessTest, AccessesNeverOverlapEventsAcrossHoldsAndRuns) {
         shared = shared + 1;
         ++eventRuns;
     });
-    simulator->GetScheduler()->AddSimulationTimeEvent(&step, 0, 20000, -1);
+    simulator_->GetScheduler()->AddSimulationTimeEvent(&step, 0, 20000, -1);
     constexpr int perThread = 300;
     std::atomic<bool> cycling{true};
     std::thread cycler([&] {
         while (cycling) {
-            simulator->Run();
+            simulator_->Run();
             std::this_thread::yield();
-            simulator->Hold(true);
+            simulator_->Hold(true);
         }
     });
     std::vector<std::thread> clients;
     for (int t = 0; t < 2; ++t) {
         clients.emplace_back([&] {
             for (int i = 0; i < perThread; ++i) {
-                access->Access([&shared] { shared = shared + 1; }, nullptr);
+                access_->Access([&shared] { shared = shared + 1; }, nullptr);
             }
         });
     }
@@ -545,7 +545,7 @@ class RunawayModel : public tarnkit::Model, public corvanite::kern::IInterruptib
               [this, &started, &gaveUp] {
                   started = true;
                   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                  while (!interrupted) {
+                  while (!interrupted_) {
                       if (std::chrono::steady_clock::now() > limit) {
                           gaveUp = true;
                           return;
@@ -553,22 +553,22 @@ class RunawayModel : public tarnkit::Model, public corvanite::kern::IInterruptib
                   }
               },
               this) {}
-    void Interrupt() noexcept override { interrupted = true; }
+    void Interrupt() noexcept override { interrupted_ = true; }
     FunctionEntryPoint loop;
 
   private:
-    std::atomic<bool> interrupted{false};
+    std::atomic<bool> interrupted_{false};
 };
 
 TEST_F(OutsideAccessTest, DestroyingInterruptsARunawayEntryPoint) {
     std::atomic<bool> started{false};
     std::atomic<bool> gaveUp{false};
     auto* model = new RunawayModel(started, gaveUp);
-    simulator->AddModel(model);
-    simulator->GetScheduler()->AddImmediateEvent(&model->loop);
-    simulator->Run();
+    simulator_->AddModel(model);
+    simulator_->GetScheduler()->AddImmediateEvent(&model->loop);
+    simulator_->Run();
     ASSERT_TRUE(waitFor([&started] { return started.load(); }));
-    simulator.reset();
+    simulator_.reset();
     EXPECT_FALSE(gaveUp.load());
 }
 

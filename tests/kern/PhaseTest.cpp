@@ -30,46 +30,46 @@ TEST_F(PhaseTest, PhasesWalkModelsServicesAndChildren) {
     Smp::IComponent* child = create("testpkg::Leaf", "c1", dynamic_cast<Smp::IComposite*>(m1));
     m1->AddChild("children", child);
     auto* service = dynamic_cast<Smp::IService*>(create("testpkg::Service", "s1"));
-    simulator->AddService(service);
+    simulator_->AddService(service);
 
-    simulator->Publish();
+    simulator_->Publish();
     for (Smp::IComponent* c :
          {static_cast<Smp::IComponent*>(m1), child, static_cast<Smp::IComponent*>(service)}) {
         EXPECT_EQ(c->GetState(), Component::CSK_Publishing) << c->GetName();
     }
     EXPECT_NE(service->GetField("gain"), nullptr);
-    simulator->Connect();
+    simulator_->Connect();
     for (Smp::IComponent* c :
          {static_cast<Smp::IComponent*>(m1), child, static_cast<Smp::IComponent*>(service)}) {
         EXPECT_EQ(c->GetState(), Component::CSK_Connected) << c->GetName();
     }
-    EXPECT_EQ(simulator->GetScheduler()->GetState(), Component::CSK_Connected);
+    EXPECT_EQ(simulator_->GetScheduler()->GetState(), Component::CSK_Connected);
 }
 
 TEST_F(PhaseTest, ConfigureRunsAgainForConfiguredComponents) {
     auto* model = new CountingModel("counting");
-    simulator->AddModel(model);
-    simulator->Configure();
-    simulator->Configure();
+    simulator_->AddModel(model);
+    simulator_->Configure();
+    simulator_->Configure();
     EXPECT_EQ(model->configured, 2);
-    simulator->Connect();
+    simulator_->Connect();
     EXPECT_EQ(model->configured, 2);
 }
 
 TEST_F(PhaseTest, LateComponentsAreBroughtUpToThePhase) {
     loadPackage();
-    simulator->Publish();
+    simulator_->Publish();
     Smp::IModel* published = addModel("testpkg::Leaf", "published");
     EXPECT_EQ(published->GetState(), Component::CSK_Publishing);
-    simulator->Configure();
+    simulator_->Configure();
     EXPECT_EQ(published->GetState(), Component::CSK_Configured);
     Smp::IModel* configured = addModel("testpkg::Leaf", "configured");
     EXPECT_EQ(configured->GetState(), Component::CSK_Configured);
-    simulator->Connect();
+    simulator_->Connect();
     Smp::IModel* connected = addModel("testpkg::AllKinds", "connected");
     EXPECT_EQ(connected->GetState(), Component::CSK_Connected);
     auto* service = dynamic_cast<Smp::IService*>(create("testpkg::Service", "late"));
-    simulator->AddService(service);
+    simulator_->AddService(service);
     EXPECT_EQ(service->GetState(), Component::CSK_Connected);
     EXPECT_NE(field("/Models/connected/int32"), nullptr);
 
@@ -77,26 +77,26 @@ TEST_F(PhaseTest, LateComponentsAreBroughtUpToThePhase) {
     Smp::IComponent* child =
         create("testpkg::Leaf", "child", dynamic_cast<Smp::IComposite*>(connected));
     connected->AddChild("others", child);
-    simulator->Run();
-    simulator->Hold(true);
+    simulator_->Run();
+    simulator_->Hold(true);
     EXPECT_EQ(child->GetState(), Component::CSK_Connected);
     EXPECT_NE(field("/Models/connected/others/child/value"), nullptr);
 }
 
 TEST_F(PhaseTest, SimulatorRejectsNullComponents) {
-    EXPECT_THROW(simulator->AddModel(nullptr), std::invalid_argument);
-    EXPECT_THROW(simulator->AddService(nullptr), std::invalid_argument);
-    EXPECT_THROW(simulator->RegisterFactory(nullptr), std::invalid_argument);
-    EXPECT_THROW(simulator->AddInitEntryPoint(nullptr), std::invalid_argument);
+    EXPECT_THROW(simulator_->AddModel(nullptr), std::invalid_argument);
+    EXPECT_THROW(simulator_->AddService(nullptr), std::invalid_argument);
+    EXPECT_THROW(simulator_->RegisterFactory(nullptr), std::invalid_argument);
+    EXPECT_THROW(simulator_->AddInitEntryPoint(nullptr), std::invalid_argument);
 }
 
 TEST_F(PhaseTest, InitEntryPointsRunWhenInitialising) {
     int runs = 0;
     FunctionEntryPoint init("init", [&] { ++runs; });
-    simulator->AddInitEntryPoint(&init);
-    simulator->Connect();
+    simulator_->AddInitEntryPoint(&init);
+    simulator_->Connect();
     EXPECT_EQ(runs, 1);
-    simulator->Initialise();
+    simulator_->Initialise();
     EXPECT_EQ(runs, 2);
 }
 
@@ -110,23 +110,23 @@ TEST_F(PhaseTest, InitEntryPointsAddedWhileInitialising) {
     for (int i = 0; i < added; ++i) {
         inits.push_back(std::make_unique<FunctionEntryPoint>("init", [&runs] { ++runs; }));
     }
-    simulator->Connect();
+    simulator_->Connect();
     std::atomic<int> addedSoFar{0};
     std::thread adder([&] {
         for (const auto& init : inits) {
-            simulator->AddInitEntryPoint(init.get());
+            simulator_->AddInitEntryPoint(init.get());
             ++addedSoFar;
         }
     });
     while (addedSoFar < added) {
         const int before = addedSoFar;
         const int runsBefore = runs;
-        simulator->Initialise();
+        simulator_->Initialise();
         EXPECT_GE(runs - runsBefore, before);
     }
     adder.join();
     runs = 0;
-    simulator->Initialise();
+    simulator_->Initialise();
     EXPECT_EQ(runs, added);
 }
 

@@ -16,11 +16,11 @@ namespace {
 class TwiceModel : public tarnkit::Model {
   public:
     explicit TwiceModel(const char* name, bool withNullAddress = false)
-        : Model(name, "", nullptr), withNullAddress(withNullAddress) {}
+        : Model(name, "", nullptr), withNullAddress_(withNullAddress) {}
     void publish(Smp::IPublication* receiver) override {
         receiver->PublishField("level", "input", &input, Smp::ViewKind::VK_All, false, true, false);
         receiver->PublishField("gain", "", &gain, Smp::ViewKind::VK_All, true, false, false);
-        receiver->PublishField("level", "state", withNullAddress ? nullptr : &state,
+        receiver->PublishField("level", "state", withNullAddress_ ? nullptr : &state,
                                Smp::ViewKind::VK_All, true, false, false);
     }
     Smp::Int32 input = 0;
@@ -28,15 +28,15 @@ class TwiceModel : public tarnkit::Model {
     Smp::Int32 state = 0;
 
   private:
-    bool withNullAddress;
+    bool withNullAddress_;
 };
 
 using PublicationTest = KernelFixture;
 
 TEST_F(PublicationTest, ANamePublishedTwiceGivesTwoFieldsAndTheFirstByName) {
     auto* model = new TwiceModel("twice");
-    simulator->AddModel(model);
-    simulator->Publish();
+    simulator_->AddModel(model);
+    simulator_->Publish();
 
     const Smp::FieldCollection* fields = model->GetFields();
     ASSERT_EQ(fields->size(), 3u);
@@ -55,17 +55,17 @@ TEST_F(PublicationTest, ANamePublishedTwiceGivesTwoFieldsAndTheFirstByName) {
 
 TEST_F(PublicationTest, StoreAndRestoreCoverEveryFieldOfAName) {
     auto* model = new TwiceModel("twice");
-    simulator->AddModel(model);
-    simulator->Connect();
+    simulator_->AddModel(model);
+    simulator_->Connect();
     model->input = 1;
     model->gain = 1.5;
     model->state = 2;
     const std::string file = ::testing::TempDir() + "publication_twice.bin";
-    simulator->Store(file.c_str());
+    simulator_->Store(file.c_str());
     model->input = 10;
     model->gain = 10.5;
     model->state = 20;
-    simulator->Restore(file.c_str());
+    simulator_->Restore(file.c_str());
     EXPECT_EQ(model->input, 1);
     EXPECT_EQ(model->gain, 1.5);
     EXPECT_EQ(model->state, 2);
@@ -73,8 +73,8 @@ TEST_F(PublicationTest, StoreAndRestoreCoverEveryFieldOfAName) {
 }
 
 TEST_F(PublicationTest, ANullAddressStillThrows) {
-    simulator->AddModel(new TwiceModel("broken", true));
-    EXPECT_THROW(simulator->Publish(), std::invalid_argument);
+    simulator_->AddModel(new TwiceModel("broken", true));
+    EXPECT_THROW(simulator_->Publish(), std::invalid_argument);
 }
 
 }  // namespace

@@ -9,25 +9,25 @@ namespace kerntest {
 class Recorder {
   public:
     void add(const std::string& line) {
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.push_back(line);
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back(line);
     }
     std::vector<std::string> get() const {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
     }
     std::size_t size() const {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines.size();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_.size();
     }
     void clear() {
-        std::lock_guard<std::mutex> lock(mutex);
-        lines.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.clear();
     }
 
   private:
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace kerntest

@@ -13,22 +13,23 @@ class ResolverTest : public KernelFixture {
     void SetUp() override {
         KernelFixture::SetUp();
         loadPackage();
-        m1 = addModel("testpkg::AllKinds", "m1");
+        m1_ = addModel("testpkg::AllKinds", "m1");
         addModel("testpkg::Leaf", "m2");
-        m1->AddChild("children", create("testpkg::Leaf", "c1", dynamic_cast<Smp::IComposite*>(m1)));
-        simulator->Publish();
+        m1_->AddChild("children",
+                      create("testpkg::Leaf", "c1", dynamic_cast<Smp::IComposite*>(m1_)));
+        simulator_->Publish();
     }
     Smp::IObject* object(const std::string& path) {
         if (path == "<null>") {
             return nullptr;
         }
         if (path == "<simulator>") {
-            return simulator.get();
+            return simulator_.get();
         }
-        return simulator->GetResolver()->ResolveAbsolute(path.c_str());
+        return simulator_->GetResolver()->ResolveAbsolute(path.c_str());
     }
 
-    Smp::IModel* m1 = nullptr;
+    Smp::IModel* m1_ = nullptr;
 };
 
 TEST_F(ResolverTest, ResolvesAbsolutePaths) {
@@ -60,7 +61,7 @@ TEST_F(ResolverTest, ResolvesAbsolutePaths) {
         {"/..", nullptr},
     };
     for (const Case& c : cases) {
-        Smp::IObject* found = simulator->GetResolver()->ResolveAbsolute(c.path);
+        Smp::IObject* found = simulator_->GetResolver()->ResolveAbsolute(c.path);
         if (c.expectedName == nullptr) {
             EXPECT_EQ(found, nullptr) << c.path;
         } else {
@@ -68,7 +69,7 @@ TEST_F(ResolverTest, ResolvesAbsolutePaths) {
             EXPECT_STREQ(found->GetName(), c.expectedName) << c.path;
         }
     }
-    EXPECT_EQ(simulator->GetResolver()->ResolveAbsolute(nullptr), nullptr);
+    EXPECT_EQ(simulator_->GetResolver()->ResolveAbsolute(nullptr), nullptr);
 }
 
 TEST_F(ResolverTest, ResolvesRelativePaths) {
@@ -88,22 +89,22 @@ TEST_F(ResolverTest, ResolvesRelativePaths) {
         {"int32", "<null>", "<null>"},
     };
     for (const Case& c : cases) {
-        Smp::IObject* found = simulator->GetResolver()->ResolveRelative(c.path, object(c.sender));
+        Smp::IObject* found = simulator_->GetResolver()->ResolveRelative(c.path, object(c.sender));
         EXPECT_EQ(found, object(c.expected)) << c.path << " from " << c.sender;
     }
 }
 
 TEST_F(ResolverTest, SimulatorFindsItsContainers) {
-    EXPECT_EQ(simulator->GetChild("Models"), simulator->GetContainer("Models"));
-    EXPECT_EQ(simulator->GetChild("Services"), simulator->GetContainer("Services"));
-    EXPECT_EQ(simulator->GetChild("Other"), nullptr);
-    EXPECT_EQ(simulator->GetContainers()->size(), 2u);
+    EXPECT_EQ(simulator_->GetChild("Models"), simulator_->GetContainer("Models"));
+    EXPECT_EQ(simulator_->GetChild("Services"), simulator_->GetContainer("Services"));
+    EXPECT_EQ(simulator_->GetChild("Other"), nullptr);
+    EXPECT_EQ(simulator_->GetContainers()->size(), 2u);
     const std::vector<std::string> services = {"Logger",       "TimeKeeper", "Scheduler",
                                                "EventManager", "Resolver",   "LinkRegistry"};
-    const auto* held = simulator->GetContainer("Services")->GetComponents();
+    const auto* held = simulator_->GetContainer("Services")->GetComponents();
     for (std::size_t i = 0; i < services.size(); ++i) {
         EXPECT_STREQ(held->at(i)->GetName(), services[i].c_str());
-        EXPECT_NE(simulator->GetService(services[i].c_str()), nullptr);
+        EXPECT_NE(simulator_->GetService(services[i].c_str()), nullptr);
     }
 }
 

@@ -24,7 +24,7 @@ TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
         child = create("testpkg::Leaf", "c", dynamic_cast<Smp::IComposite*>(m1));
         m1->AddChild("children", child);
     }
-    simulator->Publish();
+    simulator_->Publish();
     struct Case {
         const Smp::IObject* sender;
         Smp::Services::LogMessageKind kind;
@@ -32,9 +32,9 @@ TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
         const char* path;
     };
     const std::vector<Case> cases = {
-        {simulator.get(), 0, "0 Information /: message\n", "/"},
+        {simulator_.get(), 0, "0 Information /: message\n", "/"},
         {field("/Models/m1/int32"), 1, "0 Event /Models/m1/int32: message\n", "/Models/m1/int32"},
-        {simulator->GetScheduler(), 2, "0 Warning /Services/Scheduler: message\n",
+        {simulator_->GetScheduler(), 2, "0 Warning /Services/Scheduler: message\n",
          "/Services/Scheduler"},
         {nullptr, 3, "0 Error : message\n", ""},
         {entryPoint("/Models/m1/step"), 4, "0 Debug /Models/m1/step: message\n", "/Models/m1/step"},
@@ -43,12 +43,12 @@ TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
         {children[0], 0, "0 Information /Models/m1/children/c: message\n", "/Models/m1/children/c"},
         {children[1], 0, "0 Information /Models/m1/children/c: message\n", "/Models/m1/children/c"},
     };
-    auto* recorder = dynamic_cast<corvanite::kern::ILogRecorder*>(simulator->GetLogger());
+    auto* recorder = dynamic_cast<corvanite::kern::ILogRecorder*>(simulator_->GetLogger());
     ASSERT_NE(recorder, nullptr);
     for (const Case& c : cases) {
         recorder->ClearRecords();
         ::testing::internal::CaptureStdout();
-        simulator->GetLogger()->Log(c.sender, "message", c.kind);
+        simulator_->GetLogger()->Log(c.sender, "message", c.kind);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
         const auto records = recorder->GetRecords();
         ASSERT_EQ(records.size(), 1u);
@@ -56,16 +56,16 @@ TEST_F(ServicesTest, LoggerWritesOneLinePerMessageAndRecordsIt) {
         EXPECT_EQ(records[0].message, "message");
         EXPECT_EQ(records[0].kind, c.kind);
     }
-    EXPECT_EQ(simulator->GetLogger()->QueryLogMessageKind("Warning"), 2);
-    EXPECT_EQ(simulator->GetLogger()->QueryLogMessageKind("Other"), -1);
+    EXPECT_EQ(simulator_->GetLogger()->QueryLogMessageKind("Warning"), 2);
+    EXPECT_EQ(simulator_->GetLogger()->QueryLogMessageKind("Other"), -1);
 }
 
 TEST_F(ServicesTest, LoggerKeepsTheNewestRecords) {
-    const std::size_t limit = corvanite::kern::logRecordLimit;
+    const std::size_t limit = corvanite::kern::_logRecordLimit;
     constexpr std::size_t extra = 5;
     ::testing::internal::CaptureStdout();
     for (std::size_t i = 0; i < limit + extra; ++i) {
-        simulator->GetLogger()->Log(simulator.get(), std::to_string(i).c_str(), 0);
+        simulator_->GetLogger()->Log(simulator_.get(), std::to_string(i).c_str(), 0);
     }
     ::testing::internal::GetCapturedStdout();
     const auto records = logRecords();
@@ -75,7 +75,7 @@ TEST_F(ServicesTest, LoggerKeepsTheNewestRecords) {
 }
 
 TEST_F(ServicesTest, TimeKeeperDerivesItsTimesFromSimulationTime) {
-    Smp::Services::ITimeKeeper* clock = simulator->GetTimeKeeper();
+    Smp::Services::ITimeKeeper* clock = simulator_->GetTimeKeeper();
     EXPECT_EQ(clock->GetSimulationTime(), 0);
     clock->SetEpochTime(1000);
     clock->SetMissionStartTime(-5);
@@ -84,7 +84,7 @@ TEST_F(ServicesTest, TimeKeeperDerivesItsTimesFromSimulationTime) {
     EXPECT_EQ(clock->GetMissionTime(), 5);
     EXPECT_GT(clock->GetZuluTime(), 1700000000000000000LL);
 
-    simulator->Connect();
+    simulator_->Connect();
     ASSERT_TRUE(runUntil([clock] { return clock->GetSimulationTime() > 0; }));
     const Smp::Duration held = clock->GetSimulationTime();
     EXPECT_EQ(clock->GetSimulationTime(), held);  // stands still while not executing
@@ -98,8 +98,8 @@ TEST_F(ServicesTest, TimeKeeperDerivesItsTimesFromSimulationTime) {
 TEST_F(ServicesTest, TimeKeeperRefusesTimesBeyondItsRange) {
     constexpr Smp::DateTime latest = std::numeric_limits<Smp::DateTime>::max();
     constexpr Smp::DateTime earliest = std::numeric_limits<Smp::DateTime>::min();
-    Smp::Services::ITimeKeeper* clock = simulator->GetTimeKeeper();
-    simulator->Connect();
+    Smp::Services::ITimeKeeper* clock = simulator_->GetTimeKeeper();
+    simulator_->Connect();
     ASSERT_TRUE(runUntil([clock] { return clock->GetSimulationTime() > 0; }));
     const Smp::Duration now = clock->GetSimulationTime();
     clock->SetEpochTime(1000);
@@ -145,7 +145,7 @@ TEST_F(ServicesTest, EventManagerKnowsTheStandardEvents) {
         {"SMP_EnterAborting", 13},  {"SMP_Unknown", -1},          {"", -1},
     };
     for (const auto& [name, id] : cases) {
-        EXPECT_EQ(simulator->GetEventManager()->QueryEventId(name), id) << name;
+        EXPECT_EQ(simulator_->GetEventManager()->QueryEventId(name), id) << name;
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(ServicesTest, EventManagerRunsSubscribersOnTheCallingThread) {
     FunctionEntryPoint first("first", [&] { calls.push_back("first"); });
     FunctionEntryPoint failing("failing", [] { throw std::runtime_error("boom"); });
     FunctionEntryPoint second("second", [&] { calls.push_back("second"); });
-    auto* events = simulator->GetEventManager();
+    auto* events = simulator_->GetEventManager();
     events->Subscribe(50, &first);
     events->Subscribe(50, &failing);
     events->Subscribe(50, &second);
@@ -171,7 +171,7 @@ TEST_F(ServicesTest, LinkRegistryCountsLinks) {
     loadPackage();
     Smp::IComponent* a = addModel("testpkg::Leaf", "a");
     Smp::IComponent* b = addModel("testpkg::Leaf", "b");
-    auto* links = simulator->GetLinkRegistry();
+    auto* links = simulator_->GetLinkRegistry();
     EXPECT_FALSE(links->HasLink(a, b));
     links->AddLink(a, b);
     links->AddLink(a, b);

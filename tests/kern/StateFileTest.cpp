@@ -24,14 +24,14 @@ class StateFileTest : public KernelFixture {
         KernelFixture::SetUp();
         loadPackage();
         addModel("testpkg::AllKinds", "m1");
-        simulator->Connect();
+        simulator_->Connect();
         char pattern[] = "/tmp/kern_state_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
+        directory_ = pattern;
     }
     void TearDown() override {
         KernelFixture::TearDown();
-        std::string command = "rm -rf " + directory;
+        std::string command = "rm -rf " + directory_;
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
     void setText(const std::string& text) {
@@ -46,20 +46,20 @@ class StateFileTest : public KernelFixture {
     // The message of the Restore's failure, "" when it succeeds.
     std::string restoreFailure(const std::string& path) {
         try {
-            simulator->Restore(path.c_str());
+            simulator_->Restore(path.c_str());
         } catch (const std::exception& e) {
             return e.what();
         }
         return "";
     }
 
-    std::string directory;
+    std::string directory_;
 };
 
 TEST_F(StateFileTest, AFailedStoreLeavesTheOldFileWhole) {
-    const std::string file = directory + "/state.bin";
+    const std::string file = directory_ + "/state.bin";
     setText("old");
-    simulator->Store(file.c_str());
+    simulator_->Store(file.c_str());
     const std::vector<char> old = bytesOf(file);
     // The file system refuses a file longer than the old one: the new state cannot be written.
     setText(std::string(4096, 'n'));
@@ -69,16 +69,16 @@ TEST_F(StateFileTest, AFailedStoreLeavesTheOldFileWhole) {
     rlimit small = before;
     small.rlim_cur = old.size() + 100;
     setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(simulator->Store(file.c_str()), std::runtime_error);
+    EXPECT_THROW(simulator_->Store(file.c_str()), std::runtime_error);
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(bytesOf(file), old);
-    EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    EXPECT_EQ(simulator_->GetState(), Smp::SimulatorStateKind::SSK_Standby);
     // Nothing is left behind in the directory but the state file.
-    EXPECT_EQ(std::system(("test $(ls -A " + directory + " | wc -l) -eq 1").c_str()), 0);
-    simulator->Store(file.c_str());
+    EXPECT_EQ(std::system(("test $(ls -A " + directory_ + " | wc -l) -eq 1").c_str()), 0);
+    simulator_->Store(file.c_str());
     setText("other");
-    simulator->Restore(file.c_str());
+    simulator_->Restore(file.c_str());
     EXPECT_EQ(text(), std::string(4096, 'n'));
 }
 
@@ -86,30 +86,30 @@ TEST_F(StateFileTest, AFailedStoreLeavesTheOldFileWhole) {
 // the file is written under a longer hidden name first.
 TEST_F(StateFileTest, NamesUpToTheLongestAreStoredAndRestored) {
     for (const std::size_t length : {1, 247, 248, 255}) {
-        const std::string file = directory + "/" + std::string(length, 'n');
+        const std::string file = directory_ + "/" + std::string(length, 'n');
         setText("stored");
-        EXPECT_NO_THROW(simulator->Store(file.c_str())) << length;
+        EXPECT_NO_THROW(simulator_->Store(file.c_str())) << length;
         setText("other");
         EXPECT_EQ(restoreFailure(file), "") << length;
         EXPECT_EQ(text(), "stored") << length;
         std::remove(file.c_str());
     }
-    EXPECT_EQ(std::system(("test -z \"$(ls -A " + directory + ")\"").c_str()), 0);
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + directory_ + ")\"").c_str()), 0);
 }
 
 TEST_F(StateFileTest, RestoreReadsOnlyRegularFiles) {
-    const std::string file = directory + "/state.bin";
+    const std::string file = directory_ + "/state.bin";
     setText("kept");
-    simulator->Store(file.c_str());
-    const std::string link = directory + "/link";
-    const std::string fifo = directory + "/fifo";
+    simulator_->Store(file.c_str());
+    const std::string link = directory_ + "/link";
+    const std::string fifo = directory_ + "/fifo";
     ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     setText("current");
-    for (const std::string& path : {link, fifo, directory, std::string("/dev/zero")}) {
+    for (const std::string& path : {link, fifo, directory_, std::string("/dev/zero")}) {
         // A FIFO without a writer would block a reading open for ever.
         EXPECT_NE(restoreFailure(path), "") << path;
-        EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby) << path;
+        EXPECT_EQ(simulator_->GetState(), Smp::SimulatorStateKind::SSK_Standby) << path;
         EXPECT_EQ(text(), "current") << path;
     }
     EXPECT_EQ(restoreFailure(file), "");
@@ -117,13 +117,13 @@ TEST_F(StateFileTest, RestoreReadsOnlyRegularFiles) {
 }
 
 TEST_F(StateFileTest, RestoreRefusesMoreThanTheStateCanHoldUnread) {
-    const std::string file = directory + "/huge.bin";
+    const std::string file = directory_ + "/huge.bin";
     { std::ofstream out(file, std::ios::binary); }
     ASSERT_EQ(truncate(file.c_str(), 1L << 40), 0);  // sparse: 1 TiB on no disk
     const std::string failure = restoreFailure(file);
     EXPECT_NE(failure.find("larger than the simulation's state can hold"), std::string::npos)
         << failure;
-    EXPECT_EQ(simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    EXPECT_EQ(simulator_->GetState(), Smp::SimulatorStateKind::SSK_Standby);
 }
 
 }  // namespace

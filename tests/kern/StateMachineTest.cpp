@@ -22,63 +22,63 @@ class StateMachineTest : public KernelFixture {
         KernelFixture::SetUp();
         for (Smp::Services::EventId id = 1; id <= 13; ++id) {
             auto entry = std::make_unique<FunctionEntryPoint>("record", [this, id] {
-                events.add(std::to_string(id) + ":" + Smp::toString(simulator->GetState()));
+                events_.add(std::to_string(id) + ":" + Smp::toString(simulator_->GetState()));
             });
-            simulator->GetEventManager()->Subscribe(id, entry.get());
-            entries.push_back(std::move(entry));
+            simulator_->GetEventManager()->Subscribe(id, entry.get());
+            entries_.push_back(std::move(entry));
         }
     }
     void TearDown() override {
-        simulator.reset();
-        entries.clear();
+        simulator_.reset();
+        entries_.clear();
     }
     std::vector<std::string> take() {
-        auto lines = events.get();
-        events.clear();
+        auto lines = events_.get();
+        events_.clear();
         return lines;
     }
 
-    Recorder events;
-    std::vector<std::unique_ptr<FunctionEntryPoint>> entries;
+    Recorder events_;
+    std::vector<std::unique_ptr<FunctionEntryPoint>> entries_;
 };
 
 using Lines = std::vector<std::string>;
 
 TEST_F(StateMachineTest, WalksTheStatesWithTheirEvents) {
     const std::string file = ::testing::TempDir() + "kern_states.bin";
-    simulator->Publish();
-    simulator->Configure();
-    EXPECT_EQ(simulator->GetState(), State::SSK_Building);
+    simulator_->Publish();
+    simulator_->Configure();
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Building);
     EXPECT_TRUE(take().empty());
 
-    simulator->Connect();
+    simulator_->Connect();
     EXPECT_EQ(take(), (Lines{"1:SSK_Connecting", "2:SSK_Initialising", "3:SSK_Initialising",
                              "4:SSK_Standby"}));
-    simulator->Initialise();
+    simulator_->Initialise();
     EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "2:SSK_Initialising", "3:SSK_Initialising",
                              "4:SSK_Standby"}));
-    simulator->Run();
-    EXPECT_EQ(simulator->GetState(), State::SSK_Executing);
+    simulator_->Run();
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Executing);
     EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "6:SSK_Executing"}));
-    simulator->Hold(true);
+    simulator_->Hold(true);
     EXPECT_EQ(take(), (Lines{"7:SSK_Standby", "4:SSK_Standby"}));
-    simulator->Store(file.c_str());
+    simulator_->Store(file.c_str());
     EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "8:SSK_Storing", "9:SSK_Storing", "4:SSK_Standby"}));
-    simulator->Restore(file.c_str());
+    simulator_->Restore(file.c_str());
     EXPECT_EQ(take(),
               (Lines{"5:SSK_Standby", "10:SSK_Restoring", "11:SSK_Restoring", "4:SSK_Standby"}));
-    simulator->Exit();
-    EXPECT_EQ(simulator->GetState(), State::SSK_Exiting);
+    simulator_->Exit();
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Exiting);
     EXPECT_EQ(take(), (Lines{"12:SSK_Exiting"}));
     std::remove(file.c_str());
 }
 
 TEST_F(StateMachineTest, AbortLeavesExecutingFirst) {
-    simulator->Connect();
-    simulator->Run();
+    simulator_->Connect();
+    simulator_->Run();
     take();
-    simulator->Abort();
-    EXPECT_EQ(simulator->GetState(), State::SSK_Aborting);
+    simulator_->Abort();
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Aborting);
     EXPECT_EQ(take(), (Lines{"7:SSK_Aborting", "13:SSK_Aborting"}));
 }
 
@@ -116,41 +116,41 @@ TEST_F(StateMachineTest, RefusesOperationsOutOfState) {
 }
 
 TEST_F(StateMachineTest, EnteringExecutingIsToldBeforeTheFirstEventRuns) {
-    simulator->Connect();
-    FunctionEntryPoint event("event", [this] { events.add("event"); });
-    simulator->GetScheduler()->AddImmediateEvent(&event);
+    simulator_->Connect();
+    FunctionEntryPoint event("event", [this] { events_.add("event"); });
+    simulator_->GetScheduler()->AddImmediateEvent(&event);
     take();
-    ASSERT_TRUE(runUntil([this] { return events.size() >= 3; }));
+    ASSERT_TRUE(runUntil([this] { return events_.size() >= 3; }));
     EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "6:SSK_Executing", "event", "7:SSK_Standby",
                              "4:SSK_Standby"}));
 }
 
 TEST_F(StateMachineTest, WhatIsPostedOnLeavingExecutingRunsOnTheNextRun) {
     // Like a client that posts an immediate event until it hears that execution ends.
-    FunctionEntryPoint served("served", [this] { events.add("served"); });
+    FunctionEntryPoint served("served", [this] { events_.add("served"); });
     FunctionEntryPoint poster(
-        "poster", [this, &served] { simulator->GetScheduler()->AddImmediateEvent(&served); });
-    simulator->GetEventManager()->Subscribe(Events::SMP_LeaveExecutingId, &poster);
-    simulator->Connect();
-    simulator->Run();
+        "poster", [this, &served] { simulator_->GetScheduler()->AddImmediateEvent(&served); });
+    simulator_->GetEventManager()->Subscribe(Events::SMP_LeaveExecutingId, &poster);
+    simulator_->Connect();
+    simulator_->Run();
     take();
-    simulator->Hold(true);
+    simulator_->Hold(true);
     EXPECT_EQ(take(), (Lines{"7:SSK_Standby", "4:SSK_Standby"}));
-    simulator->GetEventManager()->Unsubscribe(Events::SMP_LeaveExecutingId, &poster);
-    ASSERT_TRUE(runUntil([this] { return events.size() >= 3; }));
+    simulator_->GetEventManager()->Unsubscribe(Events::SMP_LeaveExecutingId, &poster);
+    ASSERT_TRUE(runUntil([this] { return events_.size() >= 3; }));
     EXPECT_EQ(take(), (Lines{"5:SSK_Standby", "6:SSK_Executing", "served", "7:SSK_Standby",
                              "4:SSK_Standby"}));
 }
 
 TEST_F(StateMachineTest, HoldFromAnEventDoesNotWaitForItself) {
-    FunctionEntryPoint holder("holder", [this] { simulator->Hold(true); });
-    simulator->Connect();
-    simulator->GetScheduler()->AddImmediateEvent(&holder);
-    simulator->Run();
-    ASSERT_TRUE(waitFor([this] { return simulator->GetState() == State::SSK_Standby; }));
-    simulator->Run();  // the simulator can run again
-    simulator->Hold(true);
-    EXPECT_EQ(simulator->GetState(), State::SSK_Standby);
+    FunctionEntryPoint holder("holder", [this] { simulator_->Hold(true); });
+    simulator_->Connect();
+    simulator_->GetScheduler()->AddImmediateEvent(&holder);
+    simulator_->Run();
+    ASSERT_TRUE(waitFor([this] { return simulator_->GetState() == State::SSK_Standby; }));
+    simulator_->Run();  // the simulator can run again
+    simulator_->Hold(true);
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Standby);
 }
 
 // A model whose connect hook fails until told otherwise.
@@ -167,12 +167,12 @@ class FailingModel : public tarnkit::Model {
 
 TEST_F(StateMachineTest, FailedConnectGoesBackToBuilding) {
     auto* model = new FailingModel();
-    simulator->AddModel(model);
-    EXPECT_THROW(simulator->Connect(), std::runtime_error);
-    EXPECT_EQ(simulator->GetState(), State::SSK_Building);
+    simulator_->AddModel(model);
+    EXPECT_THROW(simulator_->Connect(), std::runtime_error);
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Building);
     model->fail = false;
-    simulator->Connect();
-    EXPECT_EQ(simulator->GetState(), State::SSK_Standby);
+    simulator_->Connect();
+    EXPECT_EQ(simulator_->GetState(), State::SSK_Standby);
     EXPECT_EQ(model->GetState(), Smp::ComponentStateKind::CSK_Connected);
 }
 

@@ -15,15 +15,15 @@ namespace {
 class Item : public tarnkit::Object {
   public:
     Item(Smp::String8 name, int* deletions)
-        : Object(name, "", nullptr, false), deletions(deletions) {}
+        : Object(name, "", nullptr, false), deletions_(deletions) {}
     ~Item() override {
-        if (deletions != nullptr) {
-            ++*deletions;
+        if (deletions_ != nullptr) {
+            ++*deletions_;
         }
     }
 
   private:
-    int* deletions;
+    int* deletions_;
 };
 
 TEST(Collection, AtByName) {

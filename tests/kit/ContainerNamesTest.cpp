@@ -17,21 +17,21 @@ class ContainerNamesTest : public ::testing::Test {
   protected:
     void add(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            auto* component = new tarnkit::Component(name.c_str(), "", &container);
-            container.AddComponent(component);
-            added.push_back(component);
+            auto* component = new tarnkit::Component(name.c_str(), "", &container_);
+            container_.AddComponent(component);
+            added_.push_back(component);
         }
     }
 
     // Takes the component out; the test owns it from then on.
     void remove(std::size_t index) {
-        ASSERT_TRUE(container.RemoveComponent(added[index]));
-        removed.emplace_back(added[index]);
+        ASSERT_TRUE(container_.RemoveComponent(added_[index]));
+        removed_.emplace_back(added_[index]);
     }
 
-    tarnkit::Container container{"box", "", nullptr};
-    std::vector<Smp::IComponent*> added;
-    std::vector<std::unique_ptr<Smp::IComponent>> removed;
+    tarnkit::Container container_{"box", "", nullptr};
+    std::vector<Smp::IComponent*> added_;
+    std::vector<std::unique_ptr<Smp::IComponent>> removed_;
 };
 
 // GetComponent and GetChild give the first held component of a name; when it is taken out
@@ -42,31 +42,31 @@ TEST_F(ContainerNamesTest, FirstOfANameThroughRemovals) {
         std::size_t removedIndex;  // taken out before the look-up
         int expectedIndex;         // the component found by "x"; -1 for none
     } steps[] = {{2, 1}, {1, 3}, {4, 3}, {3, -1}};
-    EXPECT_EQ(container.GetComponent("x"), added[1]);
+    EXPECT_EQ(container_.GetComponent("x"), added_[1]);
     for (const auto& step : steps) {
         remove(step.removedIndex);
-        Smp::IComponent* expected = step.expectedIndex < 0 ? nullptr : added[step.expectedIndex];
-        EXPECT_EQ(container.GetComponent("x"), expected) << step.removedIndex;
-        EXPECT_EQ(container.GetChild("x"), expected) << step.removedIndex;
+        Smp::IComponent* expected = step.expectedIndex < 0 ? nullptr : added_[step.expectedIndex];
+        EXPECT_EQ(container_.GetComponent("x"), expected) << step.removedIndex;
+        EXPECT_EQ(container_.GetChild("x"), expected) << step.removedIndex;
     }
-    EXPECT_EQ(container.GetComponent("a"), added[0]);
-    EXPECT_EQ(container.GetComponent("b"), nullptr);
-    EXPECT_EQ(container.GetCount(), 1);
+    EXPECT_EQ(container_.GetComponent("a"), added_[0]);
+    EXPECT_EQ(container_.GetComponent("b"), nullptr);
+    EXPECT_EQ(container_.GetCount(), 1);
 }
 
 // A component held once cannot be added again, whether it is the first of its name or a
 // later namesake; one taken out can be added back, behind the others of its name.
 TEST_F(ContainerNamesTest, EachComponentIsHeldOnce) {
     add({"x", "x"});
-    for (Smp::IComponent* component : added) {
-        EXPECT_THROW(container.AddComponent(component), std::invalid_argument);
+    for (Smp::IComponent* component : added_) {
+        EXPECT_THROW(container_.AddComponent(component), std::invalid_argument);
     }
     remove(0);
-    container.AddComponent(removed.back().release());
-    EXPECT_EQ(container.GetComponent("x"), added[1]);
-    EXPECT_EQ(container.GetChild("[1]"), added[0]);
-    EXPECT_FALSE(container.RemoveComponent(nullptr));
-    EXPECT_EQ(container.GetComponent(nullptr), nullptr);
+    container_.AddComponent(removed_.back().release());
+    EXPECT_EQ(container_.GetComponent("x"), added_[1]);
+    EXPECT_EQ(container_.GetChild("[1]"), added_[0]);
+    EXPECT_FALSE(container_.RemoveComponent(nullptr));
+    EXPECT_EQ(container_.GetComponent(nullptr), nullptr);
 }
 
 // Among many components each name finds its own, and element names still find positions.
@@ -77,10 +77,10 @@ TEST_F(ContainerNamesTest, ManyNamesEachFindTheirComponent) {
     }
     add(names);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        ASSERT_EQ(container.GetChild(names[i].c_str()), added[i]) << names[i];
+        ASSERT_EQ(container_.GetChild(names[i].c_str()), added_[i]) << names[i];
     }
-    EXPECT_EQ(container.GetChild("[4999]"), added[4999]);
-    EXPECT_EQ(container.GetChild("leaf5000"), nullptr);
+    EXPECT_EQ(container_.GetChild("[4999]"), added_[4999]);
+    EXPECT_EQ(container_.GetChild("leaf5000"), nullptr);
 }
 
 // Threads look names up while the owner adds components and then takes them out again: a
@@ -96,8 +96,8 @@ TEST_F(ContainerNamesTest, LookUpsWhileComponentsComeAndGo) {
     for (std::size_t reader = 0; reader < 4; ++reader) {
         readers.emplace_back([&, reader] {
             for (std::size_t i = reader; !done; i = (i + 7919) % names.size()) {
-                const Smp::IObject* child = container.GetChild(names[i].c_str());
-                const Smp::IComponent* component = container.GetComponent(names[i].c_str());
+                const Smp::IObject* child = container_.GetChild(names[i].c_str());
+                const Smp::IComponent* component = container_.GetComponent(names[i].c_str());
                 if ((child != nullptr && names[i] != child->GetName()) ||
                     (component != nullptr && names[i] != component->GetName())) {
                     ++wrong;
@@ -106,7 +106,7 @@ TEST_F(ContainerNamesTest, LookUpsWhileComponentsComeAndGo) {
         });
     }
     add(names);
-    for (std::size_t i = 0; i < added.size(); ++i) {
+    for (std::size_t i = 0; i < added_.size(); ++i) {
         remove(i);
     }
     done = true;
@@ -114,7 +114,7 @@ TEST_F(ContainerNamesTest, LookUpsWhileComponentsComeAndGo) {
         reader.join();
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(container.GetCount(), 0);
+    EXPECT_EQ(container_.GetCount(), 0);
 }
 
 }  // namespace

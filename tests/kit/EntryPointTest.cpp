@@ -27,11 +27,11 @@ class DerivedTarget : public Target {
 class CountedEntryPoint : public tarnkit::EntryPoint {
   public:
     CountedEntryPoint(Smp::String8 name, int& deletions)
-        : EntryPoint(name, "counted", nullptr), deletions(deletions) {}
-    ~CountedEntryPoint() override { ++deletions; }
+        : EntryPoint(name, "counted", nullptr), deletions_(deletions) {}
+    ~CountedEntryPoint() override { ++deletions_; }
 
   private:
-    int& deletions;
+    int& deletions_;
 };
 
 class Publisher : public tarnkit::Object, public tarnkit::EntryPointPublisher {

@@ -53,33 +53,33 @@ int Faulty::released = 0;
 namespace {
 
 // A package's registration, as its Init unit holds it.
-tarnkit::CreateFactoryFns createFactoryFns;
-tarnkit::Factories factories;
-const tarnkit::Registration<testns::Widget> static_add_Widget(createFactoryFns);
+tarnkit::CreateFactoryFns _createFactoryFns;
+tarnkit::Factories _factories;
+const tarnkit::Registration<testns::Widget> static_add_Widget(_createFactoryFns);
 
 class FactoryTest : public ::testing::Test {
   protected:
-    void TearDown() override { tarnkit::finalisePackage(factories); }
+    void TearDown() override { tarnkit::finalisePackage(_factories); }
 
-    kittest::FakeSimulator simulator;
+    kittest::FakeSimulator simulator_;
 };
 
 TEST_F(FactoryTest, DescribesItsClass) {
-    tarnkit::Factory<testns::Widget> factory("Widget", &simulator);
+    tarnkit::Factory<testns::Widget> factory("Widget", &simulator_);
     EXPECT_STREQ(factory.GetTypeName(), "testns::Widget");
     EXPECT_STREQ(factory.GetName(), "Widget");
     EXPECT_STREQ(factory.GetDescription(), "Widget");
     EXPECT_EQ(factory.GetUuid(), tarnkit::Utils::GenerateUuid("Widget"));
-    EXPECT_EQ(factory.GetParent(), &simulator);
+    EXPECT_EQ(factory.GetParent(), &simulator_);
 }
 
 TEST_F(FactoryTest, CreateInstancePassesNameDescriptionAndParent) {
-    tarnkit::Factory<testns::Widget> factory("Widget", &simulator);
-    Smp::IComponent* withParent = factory.CreateInstance("w1", "first widget", &simulator);
+    tarnkit::Factory<testns::Widget> factory("Widget", &simulator_);
+    Smp::IComponent* withParent = factory.CreateInstance("w1", "first widget", &simulator_);
     Smp::IComponent* withoutParent = factory.CreateInstance("w2", "second widget", nullptr);
     EXPECT_STREQ(withParent->GetName(), "w1");
     EXPECT_STREQ(withParent->GetDescription(), "first widget");
-    EXPECT_EQ(withParent->GetParent(), &simulator);
+    EXPECT_EQ(withParent->GetParent(), &simulator_);
     EXPECT_EQ(withoutParent->GetParent(), nullptr);
     EXPECT_EQ(testns::Widget::alive, 2);
     factory.DeleteInstance(withParent);
@@ -96,30 +96,30 @@ TEST_F(FactoryTest, ThrowingConstructorReleasesMemoryAndPropagates) {
 }
 
 TEST_F(FactoryTest, InitialiseRegistersOneFactoryPerCall) {
-    ASSERT_EQ(createFactoryFns.size(), 1u);
-    EXPECT_TRUE(tarnkit::initialisePackage(createFactoryFns, factories, &simulator));
-    EXPECT_TRUE(tarnkit::initialisePackage(createFactoryFns, factories, &simulator));
-    const Smp::FactoryCollection* registered = simulator.GetFactories();
+    ASSERT_EQ(_createFactoryFns.size(), 1u);
+    EXPECT_TRUE(tarnkit::initialisePackage(_createFactoryFns, _factories, &simulator_));
+    EXPECT_TRUE(tarnkit::initialisePackage(_createFactoryFns, _factories, &simulator_));
+    const Smp::FactoryCollection* registered = simulator_.GetFactories();
     ASSERT_EQ(registered->size(), 2u);
-    ASSERT_EQ(factories.size(), 2u);
+    ASSERT_EQ(_factories.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         Smp::IFactory* factory = registered->at(i);
-        EXPECT_EQ(factory, factories[i].get());
+        EXPECT_EQ(factory, _factories[i].get());
         EXPECT_STREQ(factory->GetTypeName(), "testns::Widget");
         EXPECT_STREQ(factory->GetName(), "Widget");
         EXPECT_EQ(factory->GetUuid(), tarnkit::Utils::GenerateUuid("Widget"));
-        EXPECT_EQ(factory->GetParent(), &simulator);
+        EXPECT_EQ(factory->GetParent(), &simulator_);
     }
-    EXPECT_TRUE(tarnkit::finalisePackage(factories));
-    EXPECT_TRUE(factories.empty());
-    EXPECT_EQ(createFactoryFns.size(), 1u);  // a later Initialise works again
+    EXPECT_TRUE(tarnkit::finalisePackage(_factories));
+    EXPECT_TRUE(_factories.empty());
+    EXPECT_EQ(_createFactoryFns.size(), 1u);  // a later Initialise works again
 }
 
 TEST_F(FactoryTest, FinaliseBeforeInitialiseAndNullSimulator) {
-    EXPECT_TRUE(tarnkit::finalisePackage(factories));
-    EXPECT_FALSE(tarnkit::initialisePackage(createFactoryFns, factories, nullptr));
-    EXPECT_TRUE(factories.empty());
-    EXPECT_TRUE(tarnkit::finalisePackage(factories));
+    EXPECT_TRUE(tarnkit::finalisePackage(_factories));
+    EXPECT_FALSE(tarnkit::initialisePackage(_createFactoryFns, _factories, nullptr));
+    EXPECT_TRUE(_factories.empty());
+    EXPECT_TRUE(tarnkit::finalisePackage(_factories));
 }
 
 // A simulator that refuses every factory.
@@ -130,9 +130,9 @@ class RefusingSimulator : public kittest::FakeSimulator {
 
 TEST_F(FactoryTest, FactoryRefusedByTheSimulatorStaysOwned) {
     RefusingSimulator refusing;
-    EXPECT_THROW(tarnkit::initialisePackage(createFactoryFns, factories, &refusing),
+    EXPECT_THROW(tarnkit::initialisePackage(_createFactoryFns, _factories, &refusing),
                  std::runtime_error);
-    EXPECT_EQ(factories.size(), 1u);  // deleted by Finalise, not leaked
+    EXPECT_EQ(_factories.size(), 1u);  // deleted by Finalise, not leaked
 }
 
 TEST(DemangledTypeName, FallsBackToTheInput) {

@@ -30,36 +30,36 @@ class FakeFieldBase : public tarnkit::Object, public virtual Smp::IField {
 class FakeSimpleField : public FakeFieldBase, public virtual Smp::ISimpleField {
   public:
     FakeSimpleField(Smp::String8 name, const Smp::AnySimple& value)
-        : FakeFieldBase(name), value(value) {}
-    Smp::PrimitiveTypeKind GetPrimitiveTypeKind() const override { return value.GetType(); }
-    Smp::AnySimple GetValue() const override { return value; }
-    void SetValue(const Smp::AnySimple& v) override { value = v; }
+        : FakeFieldBase(name), value_(value) {}
+    Smp::PrimitiveTypeKind GetPrimitiveTypeKind() const override { return value_.GetType(); }
+    Smp::AnySimple GetValue() const override { return value_; }
+    void SetValue(const Smp::AnySimple& v) override { value_ = v; }
 
   private:
-    Smp::AnySimple value;
+    Smp::AnySimple value_;
 };
 
 // A simple-array field holding its elements.
 class FakeArrayField : public FakeFieldBase, public virtual Smp::ISimpleArrayField {
   public:
     FakeArrayField(Smp::String8 name, std::vector<Smp::AnySimple> values)
-        : FakeFieldBase(name), values(std::move(values)) {}
-    Smp::UInt64 GetSize() const override { return values.size(); }
-    Smp::AnySimple GetValue(Smp::UInt64 index) const override { return values.at(index); }
-    void SetValue(Smp::UInt64 index, const Smp::AnySimple& v) override { values.at(index) = v; }
+        : FakeFieldBase(name), values_(std::move(values)) {}
+    Smp::UInt64 GetSize() const override { return values_.size(); }
+    Smp::AnySimple GetValue(Smp::UInt64 index) const override { return values_.at(index); }
+    void SetValue(Smp::UInt64 index, const Smp::AnySimple& v) override { values_.at(index) = v; }
     void GetValues(Smp::UInt64 length, Smp::AnySimple* out, Smp::UInt64 offset) const override {
         for (Smp::UInt64 i = 0; i < length; ++i) {
-            out[i] = values.at(offset + i);
+            out[i] = values_.at(offset + i);
         }
     }
     void SetValues(Smp::UInt64 length, const Smp::AnySimple* in) override {
         for (Smp::UInt64 i = 0; i < length; ++i) {
-            values.at(i) = in[i];
+            values_.at(i) = in[i];
         }
     }
 
   private:
-    std::vector<Smp::AnySimple> values;
+    std::vector<Smp::AnySimple> values_;
 };
 
 // A receiver that only hands out the fields a test gave it.
@@ -90,25 +90,25 @@ class FakePublication : public Smp::IPublication {
         return nullptr;
     }
     Smp::IField* GetField(Smp::String8 fullName) const override {
-        return fields.at(fullName);
+        return fields_.at(fullName);
     }
     const Smp::FieldCollection* GetFields() const override {
-        return &fields;
+        return &fields_;
     }
 
     void add(Smp::IField* field) {
-        fields.append(field);
+        fields_.append(field);
     }
 
   private:
-    tarnkit::OwnedCollection<Smp::IField> fields;
+    tarnkit::OwnedCollection<Smp::IField> fields_;
 };
 
 // A simulator that records the factories registered with it and does nothing else.
 class FakeSimulator : public tarnkit::Object, public virtual Smp::ISimulator {
   public:
     FakeSimulator() : tarnkit::Object("sim", "fake simulator", nullptr, false) {}
-    const Smp::ContainerCollection* GetContainers() const override { return &containers; }
+    const Smp::ContainerCollection* GetContainers() const override { return &containers_; }
     Smp::IContainer* GetContainer(Smp::String8) const override { return nullptr; }
     void Initialise() override {}
     void Publish() override {}
@@ -134,18 +134,18 @@ class FakeSimulator : public tarnkit::Object, public virtual Smp::ISimulator {
     Smp::Services::IEventManager* GetEventManager() const override { return nullptr; }
     Smp::Services::IResolver* GetResolver() const override { return nullptr; }
     Smp::Services::ILinkRegistry* GetLinkRegistry() const override { return nullptr; }
-    void RegisterFactory(Smp::IFactory* factory) override { factories.append(factory); }
+    void RegisterFactory(Smp::IFactory* factory) override { factories_.append(factory); }
     Smp::IComponent* CreateInstance(const Smp::Uuid&, Smp::String8, Smp::String8,
                                     Smp::IComposite*) override {
         return nullptr;
     }
     Smp::IFactory* GetFactory(const Smp::Uuid&) const override { return nullptr; }
-    const Smp::FactoryCollection* GetFactories() const override { return &factories; }
+    const Smp::FactoryCollection* GetFactories() const override { return &factories_; }
     void LoadLibrary(Smp::String8, Smp::LibraryLoadingFlag) override {}
 
   private:
-    tarnkit::Collection<Smp::IContainer> containers;
-    tarnkit::Collection<Smp::IFactory> factories;
+    tarnkit::Collection<Smp::IContainer> containers_;
+    tarnkit::Collection<Smp::IFactory> factories_;
 };
 
 }  // namespace kittest

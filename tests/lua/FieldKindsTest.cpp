@@ -19,7 +19,7 @@ using Kind = Smp::PrimitiveTypeKind;
 // A simple field that reports any kind; its value is never read by these tests.
 class KindField : public tarnkit::Object, public virtual Smp::ISimpleField {
   public:
-    explicit KindField(Kind kind) : tarnkit::Object("odd", "", nullptr, false), kind(kind) {}
+    explicit KindField(Kind kind) : tarnkit::Object("odd", "", nullptr, false), kind_(kind) {}
     Smp::ViewKind GetView() const override { return Smp::ViewKind::VK_All; }
     Smp::Bool IsState() const override { return true; }
     Smp::Bool IsInput() const override { return false; }
@@ -27,12 +27,12 @@ class KindField : public tarnkit::Object, public virtual Smp::ISimpleField {
     const Smp::Publication::IType* GetType() const override { return nullptr; }
     void Restore(Smp::IStorageReader*) override {}
     void Store(Smp::IStorageWriter*) override {}
-    Kind GetPrimitiveTypeKind() const override { return kind; }
-    Smp::AnySimple GetValue() const override { return Smp::AnySimple(kind); }
+    Kind GetPrimitiveTypeKind() const override { return kind_; }
+    Smp::AnySimple GetValue() const override { return Smp::AnySimple(kind_); }
     void SetValue(const Smp::AnySimple&) override {}
 
   private:
-    Kind kind;
+    Kind kind_;
 };
 
 std::string errorOf(const std::function<void()>& action) {
@@ -50,17 +50,17 @@ class FieldKindsTest : public ::testing::TestWithParam<int> {
     std::string kindText() const {
         return GetParam() == 0 ? "PTK_None" : std::to_string(GetParam());
     }
-    sol::state lua;
+    sol::state lua_;
 };
 
 TEST_P(FieldKindsTest, TheBindingRefusesTheKind) {
-    const sol::object value = sol::make_object(lua, 5);
+    const sol::object value = sol::make_object(lua_, 5);
     EXPECT_EQ(errorOf([&] { anyFromLua(kind(), value); }),
               "Can't set value, primitive of type" + kindText() + " not supported");
 }
 
 TEST_P(FieldKindsTest, TheBuilderGivesTheEmptyValueOfTheKind) {
-    const sol::object value = sol::make_object(lua, 5);
+    const sol::object value = sol::make_object(lua_, 5);
     const Smp::AnySimple any = corvanite::lua::anyFromLua(kind(), value);
     EXPECT_EQ(any.GetType(), kind());
     EXPECT_EQ(any.value.int64Value, 0);
@@ -68,7 +68,7 @@ TEST_P(FieldKindsTest, TheBuilderGivesTheEmptyValueOfTheKind) {
 
 TEST_P(FieldKindsTest, ReadingAFieldOfTheKindIsRefused) {
     KindField field(kind());
-    EXPECT_EQ(errorOf([&] { fieldGetValue(&field, lua.lua_state()); }),
+    EXPECT_EQ(errorOf([&] { fieldGetValue(&field, lua_.lua_state()); }),
               "Can't get value, primitive type ofodd not supported");
 }
 

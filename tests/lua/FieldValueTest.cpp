@@ -13,10 +13,10 @@ namespace {
 class FieldValueTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        lua.open_libraries(sol::lib::base, sol::lib::package, sol::lib::string);
-        luaL_requiref(lua.lua_state(), "libcorva_lua", luaopen_libcorva_lua, 0);
-        lua_setglobal(lua.lua_state(), "m");
-        lua.safe_script(
+        lua_.open_libraries(sol::lib::base, sol::lib::package, sol::lib::string);
+        luaL_requiref(lua_.lua_state(), "libcorva_lua", luaopen_libcorva_lua, 0);
+        lua_setglobal(lua_.lua_state(), "m");
+        lua_.safe_script(
             "sim = m.CreateSimulator{lib = 'corvanite_kern', libraries = {'" CORVANITE_LIB_DIR
             "/libcorvanite_testpkg.so'}, components = {a = {type = 'testpkg::AllKinds'}}}\n"
             "sim:Publish()\n"
@@ -25,7 +25,7 @@ class FieldValueTest : public ::testing::Test {
 
     // The elements of the component's Int32 array field of that name.
     std::vector<Smp::Int32> elements(const char* name) {
-        Smp::IField* field = lua["a"][name];
+        Smp::IField* field = lua_["a"][name];
         auto* array = dynamic_cast<Smp::ISimpleArrayField*>(field);
         std::vector<Smp::Int32> values;
         for (Smp::UInt64 i = 0; array != nullptr && i < array->GetSize(); ++i) {
@@ -36,11 +36,11 @@ class FieldValueTest : public ::testing::Test {
 
     // Runs the chunk; gives its error message, or "" when it succeeds.
     std::string run(const std::string& chunk) {
-        sol::protected_function_result result = lua.safe_script(chunk, sol::script_pass_on_error);
+        sol::protected_function_result result = lua_.safe_script(chunk, sol::script_pass_on_error);
         return result.valid() ? "" : result.get<sol::error>().what();
     }
 
-    sol::state lua;
+    sol::state lua_;
 };
 
 TEST_F(FieldValueTest, ATableOfTheFieldSizeSetsEveryElement) {

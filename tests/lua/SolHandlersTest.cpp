@@ -16,9 +16,9 @@ namespace {
 class SolHandlersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SolHandlers::install(lua.lua_state());
-        lua.open_libraries(sol::lib::base);
-        lua.set_function("raise", [](const std::string& kind) {
+        SolHandlers::install(lua_.lua_state());
+        lua_.open_libraries(sol::lib::base);
+        lua_.set_function("raise", [](const std::string& kind) {
             if (kind == "lua") {
                 throw LuaError("for the script");
             }
@@ -32,7 +32,7 @@ class SolHandlersTest : public ::testing::Test {
         });
     }
 
-    sol::state lua;
+    sol::state lua_;
 };
 
 TEST_F(SolHandlersTest, ExceptionsBecomeLuaErrorsWithTheirTexts) {
@@ -53,7 +53,7 @@ TEST_F(SolHandlersTest, ExceptionsBecomeLuaErrorsWithTheirTexts) {
         SCOPED_TRACE(c.kind);
         testing::internal::CaptureStderr();
         sol::protected_function_result result =
-            lua.safe_script(std::string("return pcall(raise, '") + c.kind + "')");
+            lua_.safe_script(std::string("return pcall(raise, '") + c.kind + "')");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
         EXPECT_FALSE(result.get<bool>(0));
         EXPECT_EQ(result.get<std::string>(1), c.message);
@@ -75,7 +75,7 @@ TEST_F(SolHandlersTest, AFailedScriptIsReportedAndThrown) {
         testing::internal::CaptureStderr();
         std::string thrown;
         try {
-            lua.safe_script(c.chunk, &SolHandlers::scriptError);
+            lua_.safe_script(c.chunk, &SolHandlers::scriptError);
         } catch (const sol::error& e) {
             thrown = e.what();
         }
@@ -87,7 +87,7 @@ TEST_F(SolHandlersTest, AFailedScriptIsReportedAndThrown) {
 }
 
 TEST_F(SolHandlersTest, PanicReportsAndThrows) {
-    lua_State* L = lua.lua_state();
+    lua_State* L = lua_.lua_state();
     testing::internal::CaptureStderr();
     std::string thrown;
     try {

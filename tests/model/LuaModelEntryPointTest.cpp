@@ -15,7 +15,7 @@ namespace lua {
 namespace test {
 namespace {
 
-constexpr const char* kScript = R"(
+constexpr const char* _script = R"(
 model = {
     publish = function(m) m:Publish{ state = { runs = 0, failures = 0, late = 0 } } end,
     configure = function(m)
@@ -36,50 +36,50 @@ model = {
 
 class LuaModelEntryPointTest : public ModelFixture {
   protected:
-    LuaModelEntryPointTest() : model(addModel("ep", kScript)) {
-        simulator->Publish();
-        simulator->Configure();
+    LuaModelEntryPointTest() : model_(addModel("ep", _script)) {
+        simulator_->Publish();
+        simulator_->Configure();
     }
 
     Smp::Int64 value(const char* field) const {
-        return model->GetSimpleValue(field).value.int64Value;
+        return model_->GetSimpleValue(field).value.int64Value;
     }
 
-    LuaModel* model;
+    LuaModel* model_;
 };
 
 TEST_F(LuaModelEntryPointTest, EntryPointsInTheOrderOfCreation) {
-    const Smp::EntryPointCollection* entryPoints = model->GetEntryPoints();
+    const Smp::EntryPointCollection* entryPoints = model_->GetEntryPoints();
     const std::vector<std::string> expected = {"step", "step", "nothing", "flaky"};
     ASSERT_EQ(entryPoints->size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(entryPoints->at(i)->GetName(), expected[i]);
-        EXPECT_EQ(entryPoints->at(i)->GetParent(), static_cast<Smp::IObject*>(model));
+        EXPECT_EQ(entryPoints->at(i)->GetParent(), static_cast<Smp::IObject*>(model_));
     }
     EXPECT_STREQ(entryPoints->at(std::size_t{1})->GetDescription(), "second");
 }
 
 TEST_F(LuaModelEntryPointTest, LookUpByName) {
-    ASSERT_NE(model->GetEntryPoint("step"), nullptr);
-    EXPECT_STREQ(model->GetEntryPoint("step")->GetDescription(), "first");
-    EXPECT_EQ(model->GetEntryPoint("Step"), nullptr);
-    EXPECT_EQ(model->GetEntryPoint("late"), nullptr);
-    EXPECT_EQ(model->GetEntryPoint(nullptr), nullptr);
+    ASSERT_NE(model_->GetEntryPoint("step"), nullptr);
+    EXPECT_STREQ(model_->GetEntryPoint("step")->GetDescription(), "first");
+    EXPECT_EQ(model_->GetEntryPoint("Step"), nullptr);
+    EXPECT_EQ(model_->GetEntryPoint("late"), nullptr);
+    EXPECT_EQ(model_->GetEntryPoint(nullptr), nullptr);
 }
 
 TEST_F(LuaModelEntryPointTest, AddedAndExecutedFromAScript) {
-    simulator->Connect();
-    ASSERT_NE(model->GetEntryPoint("late"), nullptr);
-    EXPECT_EQ(model->GetEntryPoints()->size(), 5u);
+    simulator_->Connect();
+    ASSERT_NE(model_->GetEntryPoint("late"), nullptr);
+    EXPECT_EQ(model_->GetEntryPoints()->size(), 5u);
     EXPECT_EQ(value("late"), 1);
     EXPECT_TRUE(errors().empty());
 }
 
 TEST_F(LuaModelEntryPointTest, ExecuteCallsTheFunctionWithTheModelObject) {
-    model->GetEntryPoint("step")->Execute();
-    model->GetEntryPoint("step")->Execute();
+    model_->GetEntryPoint("step")->Execute();
+    model_->GetEntryPoint("step")->Execute();
     EXPECT_EQ(value("runs"), 2);
-    model->GetEntryPoints()->at(std::size_t{1})->Execute();
+    model_->GetEntryPoints()->at(std::size_t{1})->Execute();
     EXPECT_EQ(value("runs"), 2);
     EXPECT_TRUE(errors().empty());
 }
@@ -96,9 +96,9 @@ TEST_F(LuaModelEntryPointTest, FailuresAreLoggedAndExecutionGoesOn) {
         {"flaky", 3, 2, "odd run"},
     };
     for (const auto& c : cases) {
-        recorder->ClearRecords();
+        recorder_->ClearRecords();
         for (int i = 0; i < c.executions; ++i) {
-            model->GetEntryPoint(c.entryPoint)->Execute();
+            model_->GetEntryPoint(c.entryPoint)->Execute();
         }
         const std::vector<kern::LogRecord> logged = errors();
         ASSERT_EQ(logged.size(), c.failures) << c.entryPoint;
@@ -115,16 +115,16 @@ TEST_F(LuaModelEntryPointTest, FailuresAreLoggedAndExecutionGoesOn) {
 // Scheduled on the kernel's scheduler, the entry point runs on its thread while the
 // simulation executes; two logged failures mean it ran at least three times.
 TEST_F(LuaModelEntryPointTest, ExecutedByTheScheduler) {
-    simulator->Connect();
+    simulator_->Connect();
     const Smp::Duration millisecond = 1000000;
-    simulator->GetScheduler()->AddSimulationTimeEvent(model->GetEntryPoint("flaky"), 0, millisecond,
-                                                      -1);
-    simulator->Run();
+    simulator_->GetScheduler()->AddSimulationTimeEvent(model_->GetEntryPoint("flaky"), 0,
+                                                       millisecond, -1);
+    simulator_->Run();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (errors().size() < 2 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    simulator->Hold(true);
+    simulator_->Hold(true);
     ASSERT_GE(errors().size(), 2u);
     EXPECT_GE(value("failures"), 3);
 }

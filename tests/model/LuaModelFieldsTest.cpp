@@ -98,11 +98,11 @@ class RecordingPublication : public Smp::IPublication {
         return nullptr;
     }
     const Smp::FieldCollection* GetFields() const override {
-        return &noFields;
+        return &noFields_;
     }
 
     std::vector<Published> sorted() const {
-        std::vector<Published> result = fields;
+        std::vector<Published> result = fields_;
         std::sort(result.begin(), result.end());
         return result;
     }
@@ -124,16 +124,16 @@ class RecordingPublication : public Smp::IPublication {
                                    ? static_cast<double>(static_cast<const Smp::Int64*>(address)[i])
                                    : static_cast<const Smp::Float64*>(address)[i]);
         }
-        fields.push_back(p);
+        fields_.push_back(p);
         addresses.push_back(address);
     }
 
-    std::vector<Published> fields;
-    tarnkit::Collection<Smp::IField> noFields;
+    std::vector<Published> fields_;
+    tarnkit::Collection<Smp::IField> noFields_;
 };
 
-constexpr auto kInt = Smp::PrimitiveTypeKind::PTK_Int64;
-constexpr auto kFloat = Smp::PrimitiveTypeKind::PTK_Float64;
+constexpr auto _int = Smp::PrimitiveTypeKind::PTK_Int64;
+constexpr auto _float = Smp::PrimitiveTypeKind::PTK_Float64;
 
 class LuaModelPublishTest : public ModelFixture {
   protected:
@@ -144,7 +144,7 @@ class LuaModelPublishTest : public ModelFixture {
         std::vector<std::string> logged;
     };
     Outcome publishWith(const std::string& table) {
-        recorder->ClearRecords();
+        recorder_->ClearRecords();
         LuaModel model(("m" + std::to_string(++models_) + "=" +
                         writeScript("publish.lua", "model = { publish = function(m) m:Publish(" +
                                                        table + ") end }"))
@@ -175,14 +175,14 @@ TEST_F(LuaModelPublishTest, PublicationCases) {
     } cases[] = {
         {R"({input = {count = 0, gain = 1.5, samples = {1, 2, 3}, weights = {0.5, 1},
              label = "x", on = true, empty = {}, f = print, first = {"a", 1}}})",
-         {{"count", kInt, false, {0}, true, false, false},
-          {"gain", kFloat, false, {1.5}, true, false, false},
-          {"samples", kInt, true, {1, 2, 3}, true, false, false},
-          {"weights", kFloat, true, {0.5, 1}, true, false, false}},
+         {{"count", _int, false, {0}, true, false, false},
+          {"gain", _float, false, {1.5}, true, false, false},
+          {"samples", _int, true, {1, 2, 3}, true, false, false},
+          {"weights", _float, true, {0.5, 1}, true, false, false}},
          ""},
-        {"{state = {one = {7}}}", {{"one", kInt, false, {7}, false, false, true}}, ""},
+        {"{state = {one = {7}}}", {{"one", _int, false, {7}, false, false, true}}, ""},
         {"{output = {mixed = {1.5, 2}}}",
-         {{"mixed", kFloat, true, {1.5, 2}, false, true, false}},
+         {{"mixed", _float, true, {1.5, 2}, false, true, false}},
          ""},
         {"{output = {mixed = {1, 2.5}}}", {}, integerError},
         {"{state = {integral = {1, 2.0}}}", {}, integerError},
@@ -197,22 +197,22 @@ TEST_F(LuaModelPublishTest, PublicationCases) {
         {"{}", {}, ""},
         {"{other = {a = 1}, Input = {b = 2}}", {}, ""},
         {"{input = {same = 1}, state = {same = 2.5}}",
-         {{"same", kFloat, false, {2.5}, false, false, true},
-          {"same", kInt, false, {1}, true, false, false}},
+         {{"same", _float, false, {2.5}, false, false, true},
+          {"same", _int, false, {1}, true, false, false}},
          ""},
         {"{input = {a = 1}, output = {b = {1, 2.0}}, state = {c = 3}}",
-         {{"a", kInt, false, {1}, true, false, false}},
+         {{"a", _int, false, {1}, true, false, false}},
          integerError},
         {"{state = {big = math.maxinteger, neg = {-1, math.mininteger}}}",
          {{"big",
-           kInt,
+           _int,
            false,
            {static_cast<double>(std::numeric_limits<Smp::Int64>::max())},
            false,
            false,
            true},
           {"neg",
-           kInt,
+           _int,
            true,
            {-1, static_cast<double>(std::numeric_limits<Smp::Int64>::min())},
            false,
@@ -274,8 +274,8 @@ TEST_F(LuaModelPublishTest, AUserdataInPlaceOfAFieldTable) {
         const bool output = key_ == "output";
         const bool state = key_ == "state";
         EXPECT_EQ(walked.fields,
-                  (std::vector<Published>{{"count", kInt, false, {3}, input, output, state},
-                                          {"gain", kFloat, true, {0.5, 1}, input, output, state}}))
+                  (std::vector<Published>{{"count", _int, false, {3}, input, output, state},
+                                          {"gain", _float, true, {0.5, 1}, input, output, state}}))
             << key;
     }
 }
@@ -296,8 +296,8 @@ TEST_F(LuaModelPublishTest, StorageOfItsOwn) {
     std::sort(addresses.begin(), addresses.end());
     EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
     const std::vector<Published> fields = publication.sorted();
-    EXPECT_EQ(fields.front(), (Published{"a1", kInt, true, {1, -1}, false, false, true}));
-    EXPECT_EQ(fields.back(), (Published{"f9", kInt, false, {9}, false, false, true}));
+    EXPECT_EQ(fields.front(), (Published{"a1", _int, true, {1, -1}, false, false, true}));
+    EXPECT_EQ(fields.back(), (Published{"f9", _int, false, {9}, false, false, true}));
 }
 
 TEST_F(LuaModelPublishTest, PublishBeforeAnyReceiverIsAnError) {
@@ -351,14 +351,14 @@ class LuaModelValueTest : public ModelFixture {
         const std::string path =
             writeScript("values.lua", "model = { configure = function(m) " + statements + " end }");
         auto* model = new AllKindsModel(("v=" + path).c_str(), "", models());
-        simulator->AddModel(model);
-        simulator->Publish();
+        simulator_->AddModel(model);
+        simulator_->Publish();
         return model;
     }
 
     // Runs the configure hook and gives the one error it logged ("" for none).
     std::string configure(AllKindsModel* model) {
-        recorder->ClearRecords();
+        recorder_->ClearRecords();
         model->call("configure");
         const std::vector<kern::LogRecord> logged = errors();
         if (logged.empty()) {

@@ -14,7 +14,7 @@ namespace lua {
 namespace test {
 namespace {
 
-constexpr const char* kGrowingScript = R"(
+constexpr const char* _growingScript = R"(
 model = {
     configure = function(m)
         for i = 1, 2000 do m:AddEntryPoint("ep" .. i, "", function() end) end
@@ -26,8 +26,8 @@ using LuaModelGrowthTest = ModelFixture;
 
 // A request thread walks the entry points while the script adds them (seen by ThreadSanitizer).
 TEST_F(LuaModelGrowthTest, EntryPointsGrowWhileAnotherThreadWalksThem) {
-    LuaModel* model = addModel("growing", kGrowingScript);
-    simulator->Publish();
+    LuaModel* model = addModel("growing", _growingScript);
+    simulator_->Publish();
     std::atomic<bool> grown{false};
     std::size_t mostSeen = 0;
     std::thread reader([&] {
@@ -40,7 +40,7 @@ TEST_F(LuaModelGrowthTest, EntryPointsGrowWhileAnotherThreadWalksThem) {
             model->GetEntryPoint("ep2000");
         }
     });
-    simulator->Configure();
+    simulator_->Configure();
     grown.store(true);
     reader.join();
     EXPECT_EQ(model->GetEntryPoints()->size(), 2000u);

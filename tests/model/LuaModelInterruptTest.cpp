@@ -15,49 +15,49 @@ namespace lua {
 namespace test {
 namespace {
 
-const std::string kInterrupted = "interrupted: the simulator is being destroyed";
+const std::string _interrupted = "interrupted: the simulator is being destroyed";
 
 // A model whose entry point "spin" removes the marker file, then runs `loop`; its field `done`
 // counts the loops that ended.
 class LuaModelInterruptTest : public ModelFixture {
   protected:
     explicit LuaModelInterruptTest(const std::string& loop = "while true do end")
-        : marker(writeScript("started", "")),
-          model(addModel("runaway",
-                         "model = {\n"
-                         "  publish = function(m) m:Publish{ state = { done = 0 } } end,\n"
-                         "  configure = function(m)\n"
-                         "    m:AddEntryPoint('spin', '', function(o)\n"
-                         "      os.remove('" +
-                             marker +
-                             "')\n"
-                             "      " +
-                             loop +
-                             "\n"
-                             "      o.done = o.done + 1\n"
-                             "    end)\n"
-                             "  end }\n")) {
-        simulator->Publish();
-        simulator->Configure();
+        : marker_(writeScript("started", "")),
+          model_(addModel("runaway",
+                          "model = {\n"
+                          "  publish = function(m) m:Publish{ state = { done = 0 } } end,\n"
+                          "  configure = function(m)\n"
+                          "    m:AddEntryPoint('spin', '', function(o)\n"
+                          "      os.remove('" +
+                              marker_ +
+                              "')\n"
+                              "      " +
+                              loop +
+                              "\n"
+                              "      o.done = o.done + 1\n"
+                              "    end)\n"
+                              "  end }\n")) {
+        simulator_->Publish();
+        simulator_->Configure();
     }
 
     // Until the entry point runs: the file system is the only thing the two threads share.
     void awaitStart() const {
-        while (std::filesystem::exists(marker)) {
+        while (std::filesystem::exists(marker_)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
     // Runs the entry point as the simulation's immediate event, until it has started.
     void runUntilStarted() {
-        simulator->Connect();
-        simulator->GetScheduler()->AddImmediateEvent(model->GetEntryPoint("spin"));
-        simulator->Run();
+        simulator_->Connect();
+        simulator_->GetScheduler()->AddImmediateEvent(model_->GetEntryPoint("spin"));
+        simulator_->Run();
         awaitStart();
     }
 
-    std::string marker;
-    LuaModel* model;
+    std::string marker_;
+    LuaModel* model_;
 };
 
 class LuaModelLongEntryPointTest : public LuaModelInterruptTest {
@@ -66,40 +66,40 @@ class LuaModelLongEntryPointTest : public LuaModelInterruptTest {
 };
 
 TEST_F(LuaModelInterruptTest, InterruptEndsARunawayEntryPointOnAnotherThread) {
-    Smp::IEntryPoint* spin = model->GetEntryPoint("spin");
+    Smp::IEntryPoint* spin = model_->GetEntryPoint("spin");
     std::thread runner([spin] { spin->Execute(); });
     awaitStart();
-    model->Interrupt();
+    model_->Interrupt();
     runner.join();
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_EQ(errors()[0].sender, "/Models/runaway/spin");
-    EXPECT_EQ(beforeTraceback(errors()[0].message), kInterrupted);
+    EXPECT_EQ(beforeTraceback(errors()[0].message), _interrupted);
     EXPECT_TRUE(hasTraceback(errors()[0].message));
 }
 
 TEST_F(LuaModelInterruptTest, AnInterruptedModelRunsNoLuaCodeAnyMore) {
-    model->Interrupt();
-    model->GetEntryPoint("spin")->Execute();
+    model_->Interrupt();
+    model_->GetEntryPoint("spin")->Execute();
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(beforeTraceback(errors()[0].message), kInterrupted);
-    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(beforeTraceback(errors()[0].message), _interrupted);
+    EXPECT_TRUE(std::filesystem::exists(marker_));
 }
 
 // Destroying the simulator interrupts the entry point that its scheduler runs, and logs it.
 TEST_F(LuaModelInterruptTest, DestroyingTheSimulatorEndsARunawayEntryPoint) {
     runUntilStarted();
     ::testing::internal::CaptureStdout();
-    simulator.reset();
+    simulator_.reset();
     const std::string log = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("/Models/runaway/spin"), std::string::npos) << log;
-    EXPECT_NE(log.find(kInterrupted + "\nstack traceback:"), std::string::npos) << log;
+    EXPECT_NE(log.find(_interrupted + "\nstack traceback:"), std::string::npos) << log;
 }
 
 // Only destruction interrupts: a Hold waits for a long entry point to end by itself.
 TEST_F(LuaModelLongEntryPointTest, HoldWaitsForTheEntryPointToEnd) {
     runUntilStarted();
-    simulator->Hold(false);
-    EXPECT_EQ(model->GetSimpleValue("done").value.int64Value, 1);
+    simulator_->Hold(false);
+    EXPECT_EQ(model_->GetSimpleValue("done").value.int64Value, 1);
     EXPECT_TRUE(errors().empty());
 }
 

@@ -100,7 +100,7 @@ TEST_F(LuaModelTest, HooksSeeTheModuleAndTheModelObject) {
             end,
         }
     )");
-    simulator->Publish();
+    simulator_->Publish();
     for (const char* field : {"topNil", "hookModule", "isObject"}) {
         EXPECT_EQ(model->GetSimpleValue(field).value.int64Value, 1) << field;
     }
@@ -120,9 +120,9 @@ TEST_F(LuaModelTest, FailedHooksAreLoggedAndThePhasesGoOn) {
             connect = function(m) m.phase = 3 end,
         }
     )");
-    simulator->Publish();
-    simulator->Configure();
-    simulator->Connect();
+    simulator_->Publish();
+    simulator_->Configure();
+    simulator_->Connect();
     const std::vector<kern::LogRecord> logged = errors();
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(beforeTraceback(logged[0].message), "publish failed");
@@ -144,10 +144,11 @@ TEST_F(LuaModelTest, ErrorValuesWithTextAreLoggedWithIt) {
             connect = function(m) m:AddEntryPoint("fail", "", function() error(failure) end) end,
         }
     )");
-    simulator->Publish();
-    simulator->Configure();
-    simulator->Connect();
-    dynamic_cast<Smp::IEntryPoint*>(simulator->GetResolver()->ResolveAbsolute("/Models/texts/fail"))
+    simulator_->Publish();
+    simulator_->Configure();
+    simulator_->Connect();
+    dynamic_cast<Smp::IEntryPoint*>(
+        simulator_->GetResolver()->ResolveAbsolute("/Models/texts/fail"))
         ->Execute();
     const std::vector<kern::LogRecord> logged = errors();
     ASSERT_EQ(logged.size(), 2u);
@@ -171,9 +172,9 @@ TEST_F(LuaModelTest, FailedHookWithoutSimulatorGoesToStandardError) {
 
 TEST_F(LuaModelTest, MissingHooksDoNothing) {
     addModel("quiet", "model = {}");
-    simulator->Publish();
-    simulator->Configure();
-    simulator->Connect();
+    simulator_->Publish();
+    simulator_->Configure();
+    simulator_->Connect();
     EXPECT_TRUE(errors().empty());
 }
 
@@ -188,8 +189,8 @@ TEST_F(LuaModelTest, CallableTableAsHook) {
             configure = hook,
         }
     )");
-    simulator->Publish();
-    simulator->Configure();
+    simulator_->Publish();
+    simulator_->Configure();
     EXPECT_EQ(model->GetSimpleValue("called").value.int64Value, 2);
     EXPECT_TRUE(errors().empty());
 }

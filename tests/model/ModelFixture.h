@@ -23,9 +23,9 @@ class ModelFixture : public ::testing::Test {
 
     // Replaces the simulator (and with it its models) by a new one.
     void newSimulator() {
-        simulator.reset();
-        simulator.reset(CreateSimulator("sim", "", nullptr));
-        recorder = dynamic_cast<kern::ILogRecorder*>(simulator->GetLogger());
+        simulator_.reset();
+        simulator_.reset(CreateSimulator("sim", "", nullptr));
+        recorder_ = dynamic_cast<kern::ILogRecorder*>(simulator_->GetLogger());
     }
 
     // Writes a script file, under a name of its own in the temporary directory (test programs
@@ -42,16 +42,16 @@ class ModelFixture : public ::testing::Test {
     LuaModel* addModel(const std::string& name, const std::string& script) {
         const std::string path = writeScript(name + ".lua", script);
         auto* model = new LuaModel((name + "=" + path).c_str(), "", models());
-        simulator->AddModel(model);
+        simulator_->AddModel(model);
         return model;
     }
 
-    Smp::IObject* models() const { return simulator->GetContainer("Models"); }
+    Smp::IObject* models() const { return simulator_->GetContainer("Models"); }
 
     // The messages logged with the kind error.
     std::vector<kern::LogRecord> errors() const {
         std::vector<kern::LogRecord> found;
-        for (const kern::LogRecord& record : recorder->GetRecords()) {
+        for (const kern::LogRecord& record : recorder_->GetRecords()) {
             if (record.kind == Smp::Services::ILogger::LMK_Error) {
                 found.push_back(record);
             }
@@ -67,8 +67,8 @@ class ModelFixture : public ::testing::Test {
         return text.find("\nstack traceback:") != std::string::npos;
     }
 
-    std::unique_ptr<Smp::ISimulator> simulator;
-    kern::ILogRecorder* recorder = nullptr;
+    std::unique_ptr<Smp::ISimulator> simulator_;
+    kern::ILogRecorder* recorder_ = nullptr;
 };
 
 }  // namespace test

@@ -33,14 +33,14 @@ std::vector<Smp::IFactory*> luaModelFactories(const Smp::ISimulator& simulator) 
 }
 
 TEST_F(LuaPackageTest, LoadingRegistersTheLuaModelFactory) {
-    simulator->LoadLibrary(CORVANITE_LUA_LIBRARY, Smp::LLF_Default);
-    const std::vector<Smp::IFactory*> factories = luaModelFactories(*simulator);
+    simulator_->LoadLibrary(CORVANITE_LUA_LIBRARY, Smp::LLF_Default);
+    const std::vector<Smp::IFactory*> factories = luaModelFactories(*simulator_);
     ASSERT_EQ(factories.size(), 1u);
     Smp::IFactory* factory = factories.front();
     EXPECT_STREQ(factory->GetName(), "LuaModel");
     EXPECT_STREQ(factory->GetDescription(), "LuaModel");
     EXPECT_EQ(factory->GetUuid(), tarnkit::Utils::GenerateUuid("LuaModel"));
-    EXPECT_EQ(factory->GetParent(), static_cast<Smp::IObject*>(simulator.get()));
+    EXPECT_EQ(factory->GetParent(), static_cast<Smp::IObject*>(simulator_.get()));
 
     const std::string path = writeScript("made.lua", "model = {}");
     std::unique_ptr<Smp::IComponent> made(
@@ -53,9 +53,9 @@ TEST_F(LuaPackageTest, LoadingRegistersTheLuaModelFactory) {
 }
 
 TEST_F(LuaPackageTest, AFailedConstructionLeavesTheFactory) {
-    simulator->LoadLibrary(CORVANITE_LUA_LIBRARY, Smp::LLF_Default);
+    simulator_->LoadLibrary(CORVANITE_LUA_LIBRARY, Smp::LLF_Default);
     ::testing::internal::CaptureStderr();
-    EXPECT_THROW(luaModelFactories(*simulator).front()->CreateInstance("noscript", "", nullptr),
+    EXPECT_THROW(luaModelFactories(*simulator_).front()->CreateInstance("noscript", "", nullptr),
                  sol::error);
     ::testing::internal::GetCapturedStderr();
 }

@@ -25,30 +25,30 @@ class AllKinds : public tarnkit::Model,
     void fail();
 
   private:
-    Smp::Char8 char8 = 'c';
-    Smp::Bool boolean = true;
-    Smp::Int8 int8 = -8;
-    Smp::UInt8 uint8 = 8;
-    Smp::Int16 int16 = -16;
-    Smp::UInt16 uint16 = 16;
-    Smp::Int32 int32 = 32;
-    Smp::UInt32 uint32 = 32;
-    Smp::Int64 int64 = -64;
-    Smp::UInt64 uint64 = 64;
-    Smp::Float32 float32 = 1.5f;
-    Smp::Float64 float64 = 2.5;
-    Smp::Duration duration = 1000;
-    Smp::DateTime datetime = 2000;
-    std::string string8 = "text";
-    Smp::Int32 int32Array3[3] = {1, 2, 3};
-    Smp::Float64 float64Array1[1] = {0.5};
-    Smp::Int32 inInt32 = 0;
-    Smp::Int32 outInt32 = 0;
+    Smp::Char8 char8_ = 'c';
+    Smp::Bool boolean_ = true;
+    Smp::Int8 int8_ = -8;
+    Smp::UInt8 uint8_ = 8;
+    Smp::Int16 int16_ = -16;
+    Smp::UInt16 uint16_ = 16;
+    Smp::Int32 int32_ = 32;
+    Smp::UInt32 uint32_ = 32;
+    Smp::Int64 int64_ = -64;
+    Smp::UInt64 uint64_ = 64;
+    Smp::Float32 float32_ = 1.5f;
+    Smp::Float64 float64_ = 2.5;
+    Smp::Duration duration_ = 1000;
+    Smp::DateTime datetime_ = 2000;
+    std::string string8_ = "text";
+    Smp::Int32 int32Array3_[3] = {1, 2, 3};
+    Smp::Float64 float64Array1_[1] = {0.5};
+    Smp::Int32 inInt32_ = 0;
+    Smp::Int32 outInt32_ = 0;
     struct {
         Smp::Int32 x = 7;
         Smp::Float64 y = 0.25;
-    } structure;
-    Smp::Int32 opaque = 0;
+    } structure_;
+    Smp::Int32 opaque_ = 0;
 };
 
 }  // namespace testpkg

@@ -14,11 +14,11 @@ Leaf::Leaf(Smp::String8 name, Smp::String8 description, Smp::IObject* parent)
 Leaf::~Leaf() = default;
 
 void Leaf::publish(Smp::IPublication* receiver) {
-    receiver->PublishField("value", "Ticks so far", &value);
+    receiver->PublishField("value", "Ticks so far", &value_);
 }
 
 void Leaf::tick() {
-    ++value;
+    ++value_;
 }
 
 }  // namespace testpkg

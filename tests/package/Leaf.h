@@ -15,7 +15,7 @@ class Leaf : public tarnkit::Model, public tarnkit::EntryPointPublisher {
     void tick();
 
   private:
-    Smp::Int32 value = 0;
+    Smp::Int32 value_ = 0;
 };
 
 }  // namespace testpkg

@@ -6,8 +6,8 @@ namespace testpkg {
 
 namespace {
 
-int initialiseCount = 0;
-int finaliseCount = 0;
+int _initialiseCount = 0;
+int _finaliseCount = 0;
 
 }  // namespace
 
@@ -20,20 +20,20 @@ Smp::IFactory* createLeafTwin(Smp::ISimulator* simulator) {
 }
 
 void countInitialise() {
-    ++initialiseCount;
+    ++_initialiseCount;
 }
 
 void countFinalise() {
-    ++finaliseCount;
+    ++_finaliseCount;
 }
 
 }  // namespace testpkg
 
 // How often the kernel called the two entry points, for tests.
 extern "C" int testpkg_initialiseCount() {
-    return testpkg::initialiseCount;
+    return testpkg::_initialiseCount;
 }
 
 extern "C" int testpkg_finaliseCount() {
-    return testpkg::finaliseCount;
+    return testpkg::_finaliseCount;
 }

@@ -10,7 +10,7 @@ Service::Service(Smp::String8 name, Smp::String8 description, Smp::IObject* pare
 Service::~Service() = default;
 
 void Service::publish(Smp::IPublication* receiver) {
-    receiver->PublishField("gain", "Gain", &gain);
+    receiver->PublishField("gain", "Gain", &gain_);
 }
 
 }  // namespace testpkg

@@ -13,7 +13,7 @@ class Service : public tarnkit::Service {
     void publish(Smp::IPublication* receiver) override;
 
   private:
-    Smp::Float64 gain = 1.0;
+    Smp::Float64 gain_ = 1.0;
 };
 
 }  // namespace testpkg

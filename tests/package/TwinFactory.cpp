@@ -7,12 +7,12 @@ namespace testpkg {
 
 TwinFactory::TwinFactory(Smp::String8 name, Smp::IObject* parent, bool makesLeaf)
     : Object(name, name, parent, false),
-      uuid(tarnkit::Utils::GenerateUuid(name)),
-      makesLeaf(makesLeaf) {}
+      uuid_(tarnkit::Utils::GenerateUuid(name)),
+      makesLeaf_(makesLeaf) {}
 
 Smp::IComponent* TwinFactory::CreateInstance(Smp::String8 name, Smp::String8 description,
                                              Smp::IComposite* parent) {
-    return makesLeaf ? new Leaf(name, description, dynamic_cast<Smp::IObject*>(parent)) : nullptr;
+    return makesLeaf_ ? new Leaf(name, description, dynamic_cast<Smp::IObject*>(parent)) : nullptr;
 }
 
 void TwinFactory::DeleteInstance(Smp::IComponent* instance) {

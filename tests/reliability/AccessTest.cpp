@@ -37,8 +37,8 @@ using reliability::StateFiles;
 using resttest::Reply;
 using resttest::RestSimulation;
 
-const std::string textField = "/Models/m1/fields/string8";
-const char* const invalidJson = "Invalid json.";
+const std::string _textField = "/Models/m1/fields/string8";
+const char* const _invalidJson = "Invalid json.";
 
 // Adds one to the number that the model's text field holds: a read, a pause, then a write, on
 // the scheduler's thread, so that a client's write in between would be lost.
@@ -46,18 +46,18 @@ class TextIncrement : public tarnkit::EntryPoint {
   public:
     explicit TextIncrement(Smp::IComponent* model)
         : tarnkit::EntryPoint("increment", "Adds one to the text's number", nullptr),
-          model(model) {}
+          model_(model) {}
 
     void Execute() const override {
-        const Smp::AnySimple text = model->GetSimpleValue("string8");
+        const Smp::AnySimple text = model_->GetSimpleValue("string8");
         const long long number = std::atoll(text.value.string8Value);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        model->SetSimpleValue("string8", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8,
-                                                        std::to_string(number + 1).c_str()));
+        model_->SetSimpleValue("string8", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_String8,
+                                                         std::to_string(number + 1).c_str()));
     }
 
   private:
-    Smp::IComponent* model;
+    Smp::IComponent* model_;
 };
 
 // The image that a text field restores: its length in 8 bytes, then its characters.
@@ -70,12 +70,12 @@ std::string textImage(const std::string& text) {
 }
 
 Reply writeText(const RestSimulation& simulation, const std::string& text) {
-    return simulation.post(textField, R"({"value":")" + textImage(text) + R"("})");
+    return simulation.post(_textField, R"({"value":")" + textImage(text) + R"("})");
 }
 
 // The text field's value in a whole field document, or "torn: <body>" for any other reply.
 std::string readText(const RestSimulation& simulation) {
-    const Reply reply = simulation.get(textField);
+    const Reply reply = simulation.get(_textField);
     const std::string value = reliability::fieldValue(reply);
     return reply.status == 200 && !value.empty() ? value : "torn: " + reply.body;
 }
@@ -94,7 +94,7 @@ std::string unless(bool expected, const std::string& request, const Reply& reply
 // other client's command came first.
 std::string stateCommand(const RestSimulation& simulation, const std::string& body) {
     const Reply reply = simulation.post("/state", body);
-    return unless(reply.status == 200 || (reply.status == 422 && reply.body == invalidJson),
+    return unless(reply.status == 200 || (reply.status == 422 && reply.body == _invalidJson),
                   "POST /state " + body, reply);
 }
 
@@ -194,9 +194,9 @@ TEST(AccessTest, TextWritesAndReadsWhileClientsStoreAndRestore) {
 
 // Long enough for requests sent on loopback to reach their handlers; correctness never
 // depends on it, only how much of the path the test exercises.
-constexpr auto settle = std::chrono::milliseconds(300);
+constexpr auto _settle = std::chrono::milliseconds(300);
 // How long the service lets a request wait for the simulation to start its work.
-constexpr auto bound = std::chrono::seconds(5);
+constexpr auto _bound = std::chrono::seconds(5);
 
 // Holds the scheduler's thread in the gate while the simulation executes.
 void holdScheduler(RestSimulation& simulation, Gate& gate) {
@@ -219,7 +219,7 @@ TEST(AccessTest, StateAnswersWhileFieldReadsWaitForTheScheduler) {
                                                                                                 : 0;
         });
     }
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(_settle);
     const Reply state = simulation.get("/state");
     EXPECT_EQ(state.status, 200);
     EXPECT_TRUE(gate.holds()) << "the state waited for the scheduler";
@@ -253,7 +253,7 @@ TEST_P(AccessBehindAnExecuteTest, StateAnswersAtOnceAndReadsAnswerAfterIt) {
         readers.emplace_back(
             [&simulation, &reply] { reply = simulation.get("/Models/m1/fields/int32"); });
     }
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(_settle);
     const Reply state = simulation.get("/state");
     EXPECT_EQ(state.status, 200);
     EXPECT_TRUE(gate.holds()) << "the state waited for the access lock";
@@ -332,17 +332,17 @@ class GatedField : public tarnkit::Object, public virtual Smp::ISimpleField {
 class GatedModel : public tarnkit::Model {
   public:
     explicit GatedModel(Smp::IObject* parent) : tarnkit::Model("gated", "", parent), field(this) {
-        fields.append(&field);
+        fields_.append(&field);
     }
     Smp::IField* GetField(Smp::String8 name) const override {
         return name != nullptr && std::string(name) == "gated" ? &field : nullptr;
     }
-    const Smp::FieldCollection* GetFields() const override { return &fields; }
+    const Smp::FieldCollection* GetFields() const override { return &fields_; }
 
     mutable GatedField field;
 
   private:
-    tarnkit::Collection<Smp::IField> fields;
+    tarnkit::Collection<Smp::IField> fields_;
 };
 
 // A request whose work needs the gated field, and what its reply holds once the work ends.
@@ -374,7 +374,7 @@ TEST_P(StartedWorkTest, IsAnsweredWithItsOutcomeAfterTheBound) {
             c.write ? simulation.post(c.path, R"({"value":"2a000000"})") : simulation.get(c.path);
     });
     ASSERT_TRUE(model->field.gate.awaitEntered());
-    std::this_thread::sleep_for(bound + settle);
+    std::this_thread::sleep_for(_bound + _settle);
     EXPECT_TRUE(model->field.gate.holds()) << "the work ended before the bound";
     model->field.gate.open();
     client.join();
@@ -406,7 +406,7 @@ TEST(AccessTest, AStartedHoldAnswersItsOutcomeAndACommandThatDidNotStartIsWithdr
         hold = simulation.post("/state", R"({"id":3})");
         held = true;
     });
-    std::this_thread::sleep_for(bound + settle);
+    std::this_thread::sleep_for(_bound + _settle);
     EXPECT_FALSE(held.load()) << "the Hold did not wait for its outcome";
     const Reply run = simulation.post("/state", R"({"id":4})");
     EXPECT_EQ(run.status, 504);
@@ -440,7 +440,7 @@ TEST(AccessTest, OnAForeignKernelAccessesFollowTheExecutingEvents) {
         EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), "42");
         answered = true;
     });
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(_settle);
     EXPECT_FALSE(answered.load()) << "the read did not wait for the scheduler";
     gate.open();
     reader.join();

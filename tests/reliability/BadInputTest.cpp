@@ -23,10 +23,10 @@ using reliability::RawConnection;
 using resttest::Reply;
 using resttest::RestSimulation;
 
-const std::string prefix = "/api/v1/sim";
+const std::string _prefix = "/api/v1/sim";
 
 std::string post(const std::string& path, const std::string& body) {
-    return "POST " + prefix + path +
+    return "POST " + _prefix + path +
            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
 }
@@ -37,8 +37,9 @@ std::string request(const std::string& method, const std::string& target) {
 
 // A state command whose Transfer-Encoding is the given one, with a second request as its body.
 std::string unframed(const std::string& coding) {
-    return "POST " + prefix + "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: " + coding +
-           "\r\n\r\n" + request("GET", prefix + "/state");
+    return "POST " + _prefix +
+           "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: " + coding + "\r\n\r\n" +
+           request("GET", _prefix + "/state");
 }
 
 std::string repeated(const std::string& text, int times) {
@@ -49,9 +50,9 @@ std::string repeated(const std::string& text, int times) {
     return result;
 }
 
-constexpr int Deep = 100000;  // far beyond what a recursive parser's stack takes
-const std::string deepArray = repeated("[", Deep) + repeated("]", Deep);
-const std::string deepObject = repeated("{\"a\":", Deep) + "0" + repeated("}", Deep);
+constexpr int _deep = 100000;  // far beyond what a recursive parser's stack takes
+const std::string _deepArray = repeated("[", _deep) + repeated("]", _deep);
+const std::string _deepObject = repeated("{\"a\":", _deep) + "0" + repeated("}", _deep);
 
 enum class Headers { Access, None };
 enum class Connection { KeptOpen, Closed };
@@ -67,64 +68,65 @@ struct Case {
 
 // The HTTP layer's own replies: status line texts, with the access-control headers when the
 // request was on a route, as far as it could be read.
-const std::string badRequest = "400 Bad Request";
-const std::string tooLarge = "413 Payload Too Large";
-const std::string notImplemented = "501 Not Implemented";
-const std::string noRoute = "404 Not Found";
-const std::string componentNotFound =
+const std::string _badRequest = "400 Bad Request";
+const std::string _tooLarge = "413 Payload Too Large";
+const std::string _notImplemented = "501 Not Implemented";
+const std::string _noRoute = "404 Not Found";
+const std::string _componentNotFound =
     R"({"errmsg":"404 Not Found : the path '/Models/nothing' does not lead to a component."})";
-const std::string fieldNotFound =
+const std::string _fieldNotFound =
     R"({"errmsg":"404 Not Found : the field 'nothing' does not exist for the component '/Models/m1'."})";
-const std::string notAField =
+const std::string _notAField =
     R"({"errmsg":"404 Not Found : POST request does not lead to a field."})";
 
 // A state command sent in chunks, with what comes after its last chunk.
 std::string chunkedState(const std::string& coding, const std::string& trailer) {
-    return "POST " + prefix + "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: " + coding +
+    return "POST " + _prefix +
+           "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: " + coding +
            "\r\n\r\n9\r\n{\"id\":99}\r\n0\r\n" + trailer + "\r\n";
 }
 
-const Case cases[] = {
+const Case _cases[] = {
     // Malformed HTTP: 400, and the connection is closed.
-    {"garbage", "GARBAGE\r\n\r\n", 400, badRequest, Headers::None, Connection::Closed},
-    {"bad version", "GET /api/v1/sim HTTP/9.9\r\nHost: x\r\n\r\n", 400, badRequest, Headers::Access,
-     Connection::Closed},
-    {"header without colon", "GET /api/v1/sim HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400, badRequest,
+    {"garbage", "GARBAGE\r\n\r\n", 400, _badRequest, Headers::None, Connection::Closed},
+    {"bad version", "GET /api/v1/sim HTTP/9.9\r\nHost: x\r\n\r\n", 400, _badRequest,
+     Headers::Access, Connection::Closed},
+    {"header without colon", "GET /api/v1/sim HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n", 400, _badRequest,
      Headers::Access, Connection::Closed},
     {"header without colon outside the prefix", "GET /nothing HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n",
-     400, badRequest, Headers::None, Connection::Closed},
+     400, _badRequest, Headers::None, Connection::Closed},
     {"bad content length", "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400,
-     badRequest, Headers::Access, Connection::Closed},
+     _badRequest, Headers::Access, Connection::Closed},
     {"bad chunk", "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
-     400, badRequest, Headers::Access, Connection::Closed},
+     400, _badRequest, Headers::Access, Connection::Closed},
     {"control byte in a header", std::string("GET /api/v1/sim HTTP/1.1\r\nX: a\0b\r\n\r\n", 35),
-     400, badRequest, Headers::Access, Connection::Closed},
-    {"header block too large", request("GET", prefix + "/" + std::string(100000, 'a')), 400,
-     badRequest, Headers::Access, Connection::Closed},
+     400, _badRequest, Headers::Access, Connection::Closed},
+    {"header block too large", request("GET", _prefix + "/" + std::string(100000, 'a')), 400,
+     _badRequest, Headers::Access, Connection::Closed},
     // A Transfer-Encoding that does not end in chunked: no length to read the body by, so
     // refused, never served as a second request.
-    {"transfer coding not chunked", unframed("xchunked"), 400, badRequest, Headers::Access,
+    {"transfer coding not chunked", unframed("xchunked"), 400, _badRequest, Headers::Access,
      Connection::Closed},
-    {"chunked not last", unframed("chunked, identity"), 400, badRequest, Headers::Access,
+    {"chunked not last", unframed("chunked, identity"), 400, _badRequest, Headers::Access,
      Connection::Closed},
-    {"gzip alone", unframed("gzip"), 400, badRequest, Headers::Access, Connection::Closed},
+    {"gzip alone", unframed("gzip"), 400, _badRequest, Headers::Access, Connection::Closed},
     // RFC 9112: a transfer coding the server does not know gets 501; an empty line before a
     // request line is ignored; a trailer beyond what the server reads is answered before the
     // connection ends.
-    {"transfer coding beside chunked", chunkedState("gzip, chunked", ""), 501, notImplemented,
+    {"transfer coding beside chunked", chunkedState("gzip, chunked", ""), 501, _notImplemented,
      Headers::Access, Connection::Closed},
-    {"empty line before the request line", "\r\n" + request("GET", prefix + "/Models/nothing"), 404,
-     componentNotFound, Headers::Access, Connection::KeptOpen},
+    {"empty line before the request line", "\r\n" + request("GET", _prefix + "/Models/nothing"),
+     404, _componentNotFound, Headers::Access, Connection::KeptOpen},
     {"chunked trailer too large",
-     chunkedState("chunked", "X-Trailer: " + std::string(100000, 't') + "\r\n"), 400, badRequest,
+     chunkedState("chunked", "X-Trailer: " + std::string(100000, 't') + "\r\n"), 400, _badRequest,
      Headers::Access, Connection::Closed},
     // Above the body limit: 413 before the body is sent.
     {"declared body too large",
-     "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n", 413, tooLarge,
+     "POST /api/v1/sim/state HTTP/1.1\r\nContent-Length: 67108865\r\n\r\n", 413, _tooLarge,
      Headers::Access, Connection::Closed},
     {"chunk too large",
      "POST /api/v1/sim/state HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n4000001\r\n", 413,
-     tooLarge, Headers::Access, Connection::Closed},
+     _tooLarge, Headers::Access, Connection::Closed},
     // Invalid JSON: 422 with the route's text.
     {"state: unterminated", post("/state", "{"), 422, "Invalid json.", Headers::Access,
      Connection::KeptOpen},
@@ -135,16 +137,16 @@ const Case cases[] = {
     {"queue: array", post("/scheduleQueue", "[]"), 422, "Invalid entrypoint.", Headers::Access,
      Connection::KeptOpen},
     // Deeply nested JSON, well-formed or not.
-    {"state: deep unterminated", post("/state", repeated("[", Deep)), 422, "Invalid json.",
+    {"state: deep unterminated", post("/state", repeated("[", _deep)), 422, "Invalid json.",
      Headers::Access, Connection::KeptOpen},
-    {"state: deep array", post("/state", deepArray), 422, "Invalid json.", Headers::Access,
+    {"state: deep array", post("/state", _deepArray), 422, "Invalid json.", Headers::Access,
      Connection::KeptOpen},
-    {"field: deep value", post("/Models/m1/fields/int32", R"({"value":)" + deepArray + "}"), 422,
+    {"field: deep value", post("/Models/m1/fields/int32", R"({"value":)" + _deepArray + "}"), 422,
      "Invalid json found in the body request.", Headers::Access, Connection::KeptOpen},
     // Shapes beyond what any route reads: refused as the parse meets them, however well-formed.
     {"queue: deep member beside a good request",
      post("/scheduleQueue",
-          R"({"entrypoint":"/Models/m1/children/leaf/tick","immediate":true,"x":)" + deepObject +
+          R"({"entrypoint":"/Models/m1/children/leaf/tick","immediate":true,"x":)" + _deepObject +
               "}"),
      422, "Invalid json.", Headers::Access, Connection::KeptOpen},
     {"queue: object member beside a good request",
@@ -157,22 +159,22 @@ const Case cases[] = {
     {"state: a long flat array", post("/state", "[0" + repeated(",0", 100000) + "]"), 422,
      "Invalid json.", Headers::Access, Connection::KeptOpen},
     // Unknown paths and verbs.
-    {"outside the prefix", request("GET", "/nothing"), 404, noRoute, Headers::None,
+    {"outside the prefix", request("GET", "/nothing"), 404, _noRoute, Headers::None,
      Connection::KeptOpen},
-    {"PUT", request("PUT", prefix), 404, noRoute, Headers::None, Connection::KeptOpen},
-    {"DELETE", request("DELETE", prefix + "/Models/m1"), 404, noRoute, Headers::None,
+    {"PUT", request("PUT", _prefix), 404, _noRoute, Headers::None, Connection::KeptOpen},
+    {"DELETE", request("DELETE", _prefix + "/Models/m1"), 404, _noRoute, Headers::None,
      Connection::KeptOpen},
-    {"unknown verb", request("BREW", prefix), 404, noRoute, Headers::None, Connection::KeptOpen},
+    {"unknown verb", request("BREW", _prefix), 404, _noRoute, Headers::None, Connection::KeptOpen},
     // A browser's preflight on a route: 204 with the access-control headers.
-    {"preflight", request("OPTIONS", prefix + "/Models/m1/fields/int32"), 204, "", Headers::Access,
+    {"preflight", request("OPTIONS", _prefix + "/Models/m1/fields/int32"), 204, "", Headers::Access,
      Connection::KeptOpen},
-    {"preflight outside the prefix", request("OPTIONS", "/nothing"), 404, noRoute, Headers::None,
+    {"preflight outside the prefix", request("OPTIONS", "/nothing"), 404, _noRoute, Headers::None,
      Connection::KeptOpen},
-    {"unknown component", request("GET", prefix + "/Models/nothing"), 404, componentNotFound,
+    {"unknown component", request("GET", _prefix + "/Models/nothing"), 404, _componentNotFound,
      Headers::Access, Connection::KeptOpen},
-    {"unknown field", request("GET", prefix + "/Models/m1/fields/nothing"), 404, fieldNotFound,
+    {"unknown field", request("GET", _prefix + "/Models/m1/fields/nothing"), 404, _fieldNotFound,
      Headers::Access, Connection::KeptOpen},
-    {"POST to no field", post("/Models/m1", R"({"value":"00"})"), 404, notAField, Headers::Access,
+    {"POST to no field", post("/Models/m1", R"({"value":"00"})"), 404, _notAField, Headers::Access,
      Connection::KeptOpen},
 };
 
@@ -190,7 +192,7 @@ const struct {
     const char* image;
     int status;
     const char* value;
-} images[] = {
+} _images[] = {
     {"too short", "2a", 422, "32"},
     {"odd length", "2b00000", 422, "32"},
     {"single character", "2", 422, "32"},
@@ -205,26 +207,26 @@ class BadInputTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         if (GetParam()) {
-            simulation.simulator->Run();
+            simulation_.simulator->Run();
         }
     }
     void TearDown() override {
         if (GetParam()) {
-            simulation.simulator->Hold(true);
+            simulation_.simulator->Hold(true);
         }
     }
 
     // The server still answers a plain request on a new connection.
     void expectServing(const char* after) {
-        EXPECT_EQ(simulation.get("/state").status, 200) << "after " << after;
+        EXPECT_EQ(simulation_.get("/state").status, 200) << "after " << after;
     }
 
-    RestSimulation simulation;
+    RestSimulation simulation_;
 };
 
 TEST_P(BadInputTest, EachGetsItsReplyAndTheServerGoesOn) {
-    for (const Case& c : cases) {
-        RawConnection connection(simulation.port);
+    for (const Case& c : _cases) {
+        RawConnection connection(simulation_.port);
         connection.send(c.bytes);
         const Reply reply = connection.receive();
         EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
@@ -233,7 +235,7 @@ TEST_P(BadInputTest, EachGetsItsReplyAndTheServerGoesOn) {
         if (c.connection == Connection::Closed) {
             EXPECT_TRUE(connection.closedByServer()) << c.what;
         } else {
-            connection.send(request("GET", prefix + "/state"));
+            connection.send(request("GET", _prefix + "/state"));
             EXPECT_EQ(connection.receive().status, 200) << "same connection after " << c.what;
         }
         expectServing(c.what);
@@ -241,13 +243,13 @@ TEST_P(BadInputTest, EachGetsItsReplyAndTheServerGoesOn) {
 }
 
 TEST_P(BadInputTest, HexadecimalImagesTooShortTooLongOrNotHexadecimal) {
-    for (const auto& c : images) {
-        ASSERT_EQ(simulation.post("/Models/m1/fields/int32", R"({"value":"20000000"})").status,
+    for (const auto& c : _images) {
+        ASSERT_EQ(simulation_.post("/Models/m1/fields/int32", R"({"value":"20000000"})").status,
                   200);
-        const Reply write = simulation.post("/Models/m1/fields/int32",
-                                            std::string(R"({"value":")") + c.image + "\"}");
+        const Reply write = simulation_.post("/Models/m1/fields/int32",
+                                             std::string(R"({"value":")") + c.image + "\"}");
         EXPECT_EQ(write.status, c.status) << c.what << ": " << write.body;
-        EXPECT_EQ(reliability::fieldValue(simulation.get("/Models/m1/fields/int32")), c.value)
+        EXPECT_EQ(reliability::fieldValue(simulation_.get("/Models/m1/fields/int32")), c.value)
             << c.what;
     }
     expectServing("the images");
@@ -262,10 +264,10 @@ TEST_P(BadInputTest, TextImageWithALengthBeyondItsCharacters) {
         "ffffffffffffffff",    // 2^64 - 1 announced, none given
     };
     for (const char* image : images) {
-        const Reply write = simulation.post("/Models/m1/fields/string8",
-                                            std::string(R"({"value":")") + image + "\"}");
+        const Reply write = simulation_.post("/Models/m1/fields/string8",
+                                             std::string(R"({"value":")") + image + "\"}");
         EXPECT_TRUE(write.status == 200 || write.status == 422) << image << ": " << write.body;
-        EXPECT_LE(reliability::fieldValue(simulation.get("/Models/m1/fields/string8")).size(), 4u);
+        EXPECT_LE(reliability::fieldValue(simulation_.get("/Models/m1/fields/string8")).size(), 4u);
         expectServing(image);
     }
 }
@@ -278,7 +280,7 @@ TEST(BadInputCostTest, ANestedBodyCostsLittleAndHoldsNoThread) {
     RestSimulation simulation;
     const std::size_t size = 57u << 20;
     const std::string head =
-        "POST " + prefix +
+        "POST " + _prefix +
         "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(size) +
         "\r\n\r\n";
     const std::string allButLast = head + std::string(size - 1, '[');
@@ -288,7 +290,7 @@ TEST(BadInputCostTest, ANestedBodyCostsLittleAndHoldsNoThread) {
     for (int i = 0; i < 8; ++i) {
         neighbours.push_back(std::make_unique<RawConnection>(simulation.port));
     }
-    const std::string getState = request("GET", prefix + "/state");
+    const std::string getState = request("GET", _prefix + "/state");
     reliability::HeapPeak heap;
     const auto sending = std::chrono::steady_clock::now();
     poster.send(allButLast);

@@ -21,8 +21,8 @@ class Clients {
     // The step is copied into the client's thread and may keep state of its own there.
     template <typename Step>
     void add(Step step) {
-        threads.emplace_back([this, step]() mutable {
-            while (!stopped) {
+        threads_.emplace_back([this, step]() mutable {
+            while (!stopped_) {
                 std::string fault;
                 try {
                     fault = step();
@@ -36,13 +36,13 @@ class Clients {
     // Stops and joins the clients: "" when they saw nothing wrong, else how many faults they
     // saw and the first of them.
     std::string stop() {
-        stopped = true;
-        for (std::thread& thread : threads) {
+        stopped_ = true;
+        for (std::thread& thread : threads_) {
             thread.join();
         }
-        threads.clear();
-        const std::lock_guard<std::mutex> lock(mutex);
-        return faults == 0 ? "" : std::to_string(faults) + " faults, first: " + first;
+        threads_.clear();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return faults_ == 0 ? "" : std::to_string(faults_) + " faults, first: " + first_;
     }
 
   private:
@@ -50,17 +50,17 @@ class Clients {
         if (fault.empty()) {
             return;
         }
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (faults++ == 0) {
-            first = fault;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (faults_++ == 0) {
+            first_ = fault;
         }
     }
 
-    std::atomic<bool> stopped{false};
-    std::mutex mutex;  // guards faults and first
-    long faults = 0;
-    std::string first;
-    std::vector<std::thread> threads;
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;  // guards faults and first
+    long faults_ = 0;
+    std::string first_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace reliability

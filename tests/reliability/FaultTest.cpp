@@ -26,19 +26,19 @@ using reliability::RawConnection;
 using resttest::Reply;
 using resttest::RestSimulation;
 
-const std::string fieldPrefix = "/api/v1/sim/Models/m1/fields/";
-const char* const timeoutMessage = "The simulation did not serve the field in time.";
+const std::string _fieldPrefix = "/api/v1/sim/Models/m1/fields/";
+const char* const _timeoutMessage = "The simulation did not serve the field in time.";
 // Long enough for a request sent on loopback to reach its handler; correctness never depends
 // on it, only how much of the path the test exercises.
-constexpr auto settle = std::chrono::milliseconds(300);
+constexpr auto _settle = std::chrono::milliseconds(300);
 
 std::string rawGet(const std::string& field) {
-    return "GET " + fieldPrefix + field + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    return "GET " + _fieldPrefix + field + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 
 std::string rawPost(const std::string& field, const std::string& image) {
     const std::string body = R"({"value":")" + image + R"("})";
-    return "POST " + fieldPrefix + field +
+    return "POST " + _fieldPrefix + field +
            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
 }
@@ -75,7 +75,7 @@ TEST(FaultTest, ClientsLeaveWhileTheirRequestsWaitForTheScheduler) {
         RawConnection writer(simulation.port);
         reader.send(rawGet("int32"));
         writer.send(rawPost("int32", "2a000000"));
-        std::this_thread::sleep_for(settle);
+        std::this_thread::sleep_for(_settle);
     }  // both close here, their requests still waiting
     gate.open();
     EXPECT_EQ(awaitValue(simulation, "int32", "42"), "42");
@@ -103,10 +103,10 @@ TEST(FaultTest, HoldWhileReadsArePending) {
             replies[i] = simulation.get(std::string("/Models/m1/fields/") + reads[i].field);
         });
     }
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(_settle);
     Reply hold;
     std::thread holder([&] { hold = simulation.post("/state", R"({"id":3})"); });
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(_settle);
     gate.open();
     holder.join();
     for (std::thread& reader : readers) {
@@ -119,7 +119,7 @@ TEST(FaultTest, HoldWhileReadsArePending) {
             EXPECT_EQ(reliability::fieldValue(reply), reads[i].value) << reads[i].field;
         } else {
             EXPECT_EQ(reply.status, 504) << reads[i].field << ": " << reply.body;
-            EXPECT_EQ(reply.body, timeoutMessage);
+            EXPECT_EQ(reply.body, _timeoutMessage);
         }
     }
     EXPECT_EQ(simulation.simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
@@ -149,11 +149,11 @@ TEST(FaultTest, ServiceDestroyedWithConnectionsOpen) {
     holdScheduler(*simulation, gate);
     auto waiting = std::make_unique<RawConnection>(port);
     waiting->send(rawGet("int32"));
-    std::this_thread::sleep_for(settle);
+    std::this_thread::sleep_for(_settle);
 
     // The kernel waits for its scheduler's thread when it goes: let the gate go meanwhile.
     std::thread opener([&gate] {
-        std::this_thread::sleep_for(settle);
+        std::this_thread::sleep_for(_settle);
         gate.open();
     });
     simulation.reset();
@@ -174,7 +174,7 @@ TEST(FaultTest, ServiceDestroyedWithConnectionsOpen) {
 // Continue once the server has its header.
 std::unique_ptr<RawConnection> announceLargestBody(unsigned short port) {
     auto connection = std::make_unique<RawConnection>(port);
-    connection->send("POST " + fieldPrefix +
+    connection->send("POST " + _fieldPrefix +
                      "int32 HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
                      "Content-Length: 67108864\r\n\r\n");
     return connection;

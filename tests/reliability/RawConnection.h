@@ -17,30 +17,30 @@ namespace reliability {
 
 class RawConnection {
   public:
-    explicit RawConnection(unsigned short port) : stream(io) {
-        stream.expires_after(timeout);
-        stream.connect(
+    explicit RawConnection(unsigned short port) : stream_(io_) {
+        stream_.expires_after(timeout);
+        stream_.connect(
             boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
     }
 
     void send(const std::string& bytes) {
-        stream.expires_after(timeout);
-        boost::asio::write(stream, boost::asio::buffer(bytes));
+        stream_.expires_after(timeout);
+        boost::asio::write(stream_, boost::asio::buffer(bytes));
     }
     // No more bytes from this side; the server still may answer.
     void finishSending() {
         boost::beast::error_code ignored;
-        stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+        stream_.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
     }
 
     // The next reply; throws boost::system::system_error when the connection ends first or
     // the server stays silent for too long.
     resttest::Reply receive() {
         namespace http = boost::beast::http;
-        stream.expires_after(timeout);
+        stream_.expires_after(timeout);
         http::response_parser<http::string_body> parser;
         parser.body_limit(1024u * 1024u);
-        http::read(stream, buffer, parser);
+        http::read(stream_, buffer_, parser);
         resttest::Reply reply;
         reply.status = static_cast<int>(parser.get().result_int());
         reply.body = parser.get().body();
@@ -55,19 +55,19 @@ class RawConnection {
     // True when the server closes the connection (within the time limit) without sending
     // anything more.
     bool closedByServer() {
-        stream.expires_after(timeout);
+        stream_.expires_after(timeout);
         char byte = 0;
         boost::beast::error_code error;
-        const std::size_t read = stream.read_some(boost::asio::buffer(&byte, 1), error);
-        return read == 0 && buffer.size() == 0 &&
+        const std::size_t read = stream_.read_some(boost::asio::buffer(&byte, 1), error);
+        return read == 0 && buffer_.size() == 0 &&
                (error == boost::asio::error::eof || error == boost::asio::error::connection_reset);
     }
 
   private:
     static constexpr std::chrono::seconds timeout{15};
-    boost::asio::io_context io;
-    boost::beast::tcp_stream stream;
-    boost::beast::flat_buffer buffer;
+    boost::asio::io_context io_;
+    boost::beast::tcp_stream stream_;
+    boost::beast::flat_buffer buffer_;
 };
 
 }  // namespace reliability

@@ -23,8 +23,8 @@ using resttest::Reply;
 using resttest::RestSimulation;
 
 // How long the clients load the simulation before it ends.
-constexpr auto load = std::chrono::seconds(1);
-constexpr int commandClients = 8;
+constexpr auto _load = std::chrono::seconds(1);
+constexpr int _commandClients = 8;
 
 // The state commands that a case's clients post in turn.
 struct EndCase {
@@ -32,7 +32,7 @@ struct EndCase {
     std::vector<const char*> commands;
 };
 
-const EndCase endCases[] = {
+const EndCase _endCases[] = {
     {"Store", {R"({"id":5,"filename":"end.state"})"}},
     {"Restore", {R"({"id":6,"filename":"end.state"})"}},
     {"RunAndHold", {R"({"id":4})", R"({"id":3})"}},
@@ -83,7 +83,7 @@ TEST_P(ShutdownTest, TheSimulationEndsWhileRequestsAreInFlight) {
     std::atomic<bool> ending{false};
     reliability::Clients clients;
     const std::vector<std::string> commands(GetParam().commands.begin(), GetParam().commands.end());
-    for (int i = 0; i < commandClients; ++i) {
+    for (int i = 0; i < _commandClients; ++i) {
         clients.add(requests(port, "POST", prefix + "/state", commands, &commandAnswered, ending));
     }
     clients.add(requests(port, "POST", prefix + "/Models/m1/fields/int32",
@@ -91,13 +91,13 @@ TEST_P(ShutdownTest, TheSimulationEndsWhileRequestsAreInFlight) {
     clients.add(requests(port, "GET", prefix + "?recursive=true", {""}, &documentAnswered, ending));
     clients.add(requests(port, "GET", prefix + "/Models/m1/children/leaf", {""}, &documentAnswered,
                          ending));
-    std::this_thread::sleep_for(load);
+    std::this_thread::sleep_for(_load);
     ending = true;
     simulation.reset();
     EXPECT_EQ(clients.stop(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ShutdownTest, ::testing::ValuesIn(endCases),
+INSTANTIATE_TEST_SUITE_P(Commands, ShutdownTest, ::testing::ValuesIn(_endCases),
                          [](const ::testing::TestParamInfo<EndCase>& info) {
                              return std::string(info.param.name);
                          });

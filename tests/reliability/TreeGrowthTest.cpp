@@ -21,12 +21,12 @@ using reliability::Clients;
 using reliability::RawConnection;
 using resttest::Reply;
 
-constexpr int leaves = 100000;
-constexpr int leafClients = 24;
-const std::string prefix = "/api/v1/grow";
+constexpr int _leaves = 100000;
+constexpr int _leafClients = 24;
+const std::string _prefix = "/api/v1/grow";
 
 std::string rawGet(const std::string& path) {
-    return "GET " + prefix + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    return "GET " + _prefix + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 
 // The script tests/reliability/scripts/grow.lua in a Lua state of the test's own; the
@@ -34,28 +34,28 @@ std::string rawGet(const std::string& path) {
 class GrowScript {
   public:
     GrowScript() {
-        lua.open_libraries();
-        const std::string path = lua["package"]["path"];
-        lua["package"]["path"] = std::string(RELIABILITY_SCRIPTS) + "/?.lua;" + path;
-        grow = lua.script("return require 'grow'");
+        lua_.open_libraries();
+        const std::string path = lua_["package"]["path"];
+        lua_["package"]["path"] = std::string(RELIABILITY_SCRIPTS) + "/?.lua;" + path;
+        grow_ = lua_.script("return require 'grow'");
     }
 
     // Runs the script's function of that name; its first result, or the Lua error as text.
     template <typename... Args>
     sol::object call(const char* name, Args&&... args) {
-        sol::protected_function function = grow[name];
+        sol::protected_function function = grow_[name];
         sol::protected_function_result result = function(std::forward<Args>(args)...);
         if (!result.valid()) {
             const sol::error error = result;
             ADD_FAILURE() << name << ": " << error.what();
-            return sol::make_object(lua, sol::lua_nil);
+            return sol::make_object(lua_, sol::lua_nil);
         }
         return result.get<sol::object>();
     }
 
   private:
-    sol::state lua;
-    sol::table grow;
+    sol::state lua_;
+    sol::table grow_;
 };
 
 // A client's step on a keep-alive connection of its own, made on the first step: `ask` sends one
@@ -76,34 +76,34 @@ auto onConnection(unsigned short port, Ask ask) {
 class LeafAsker {
   public:
     LeafAsker(int index, std::string under, int count)
-        : under(std::move(under)),
-          count(count),
-          next(1 + index * 997 % count),
-          stride(7919 + 2 * index) {}
+        : under_(std::move(under)),
+          count_(count),
+          next_(1 + index * 997 % count),
+          stride_(7919 + 2 * index) {}
 
     std::string operator()(RawConnection& connection) {
-        const int leaf = next;
-        next = 1 + (next - 1 + stride) % count;
+        const int leaf = next_;
+        next_ = 1 + (next_ - 1 + stride_) % count_;
         const std::string name = "x" + std::to_string(leaf);
-        connection.send(rawGet(under + "/" + name));
+        connection.send(rawGet(under_ + "/" + name));
         const Reply reply = connection.receive();
         if (reply.status == 200 && reply.body.find("{\"name\":\"" + name + "\"") == 0) {
-            highestFound = std::max(highestFound, leaf);
+            highestFound_ = std::max(highestFound_, leaf);
             return "";
         }
-        if (reply.status == 404 && leaf > highestFound) {
+        if (reply.status == 404 && leaf > highestFound_) {
             return "";
         }
         return name + " answered " + std::to_string(reply.status) + " after x" +
-               std::to_string(highestFound) + " was found: " + reply.body.substr(0, 200);
+               std::to_string(highestFound_) + " was found: " + reply.body.substr(0, 200);
     }
 
   private:
-    const std::string under;
-    const int count;
-    int next;
-    const int stride;
-    int highestFound = 0;
+    const std::string under_;
+    const int count_;
+    int next_;
+    const int stride_;
+    int highestFound_ = 0;
 };
 
 // Where the script grows the tree, and whether the simulation executes meanwhile.
@@ -115,11 +115,11 @@ struct GrowthCase {
     int count;
 };
 
-const GrowthCase growthCases[] = {
-    {"Stopped", false, "add", "/Models", leaves},
-    {"Executing", true, "add", "/Models", leaves},
+const GrowthCase _growthCases[] = {
+    {"Stopped", false, "add", "/Models", _leaves},
+    {"Executing", true, "add", "/Models", _leaves},
     // Looked up through the model's fields and entry points first, then its containers.
-    {"ChildrenStopped", false, "addChildren", "/Models/parent/children", leaves},
+    {"ChildrenStopped", false, "addChildren", "/Models/parent/children", _leaves},
 };
 
 class TreeGrowthTest : public ::testing::TestWithParam<GrowthCase> {};
@@ -134,7 +134,7 @@ TEST_P(TreeGrowthTest, ClientsLookUpComponentsWhileAScriptAddsThem) {
         script.call("run");
     }
     Clients clients;
-    for (int i = 0; i < leafClients; ++i) {
+    for (int i = 0; i < _leafClients; ++i) {
         clients.add(onConnection(port, LeafAsker(i, growth.under, growth.count)));
     }
     clients.add(onConnection(port, [](RawConnection& connection) {
@@ -145,7 +145,7 @@ TEST_P(TreeGrowthTest, ClientsLookUpComponentsWhileAScriptAddsThem) {
     script.call(growth.adder, 1, growth.count);
     EXPECT_EQ(clients.stop(), "");
     EXPECT_EQ(
-        resttest::get(port, prefix + growth.under + "/x" + std::to_string(growth.count)).status,
+        resttest::get(port, _prefix + growth.under + "/x" + std::to_string(growth.count)).status,
         200);
     if (growth.executing) {
         script.call("hold");
@@ -162,7 +162,7 @@ TEST(TreeGrowthCommandsTest, ClientsRunHoldAndStoreWhileAScriptAddsComponents) {
     const auto port = static_cast<unsigned short>(built.as<int>());
     const auto command = [](const std::string& body) {
         return [body](RawConnection& connection) {
-            const std::string post = "POST " + prefix +
+            const std::string post = "POST " + _prefix +
                                      "/state HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
                                      std::to_string(body.size()) + "\r\n\r\n" + body;
             connection.send(post);
@@ -177,16 +177,16 @@ TEST(TreeGrowthCommandsTest, ClientsRunHoldAndStoreWhileAScriptAddsComponents) {
     clients.add(onConnection(port, command(R"({"id":4})")));
     clients.add(onConnection(port, command(R"({"id":3})")));
     clients.add(onConnection(port, command(R"({"id":5,"filename":"grow.state"})")));
-    script.call("add", 1, leaves / 5);
+    script.call("add", 1, _leaves / 5);
     EXPECT_EQ(clients.stop(), "");
-    for (int leaf = 1; leaf <= leaves / 5; leaf += 97) {
-        const Reply reply = resttest::get(port, prefix + "/Models/x" + std::to_string(leaf));
+    for (int leaf = 1; leaf <= _leaves / 5; leaf += 97) {
+        const Reply reply = resttest::get(port, _prefix + "/Models/x" + std::to_string(leaf));
         EXPECT_NE(reply.body.find(R"("state":{"id":3,"name":"CSK_Connected"})"), std::string::npos)
             << reply.body;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Growths, TreeGrowthTest, ::testing::ValuesIn(growthCases),
+INSTANTIATE_TEST_SUITE_P(Growths, TreeGrowthTest, ::testing::ValuesIn(_growthCases),
                          [](const ::testing::TestParamInfo<GrowthCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -17,73 +17,73 @@ using resttest::FakeScheduler;
 
 class PostedAccessTest : public ::testing::Test {
   protected:
-    FakeScheduler scheduler;
-    PostedAccess access{nullptr, &scheduler, false};
-    std::vector<int> ran;
+    FakeScheduler scheduler_;
+    PostedAccess access_{nullptr, &scheduler_, false};
+    std::vector<int> ran_;
 };
 
 TEST_F(PostedAccessTest, RunsWorkAtOnceWhileNotExecuting) {
-    EXPECT_EQ(access.Submit([this] { ran.push_back(1); }), 0u);
-    EXPECT_EQ(ran, std::vector<int>{1});
-    EXPECT_EQ(scheduler.held(), 0u);
+    EXPECT_EQ(access_.Submit([this] { ran_.push_back(1); }), 0u);
+    EXPECT_EQ(ran_, std::vector<int>{1});
+    EXPECT_EQ(scheduler_.held(), 0u);
 }
 
 TEST_F(PostedAccessTest, PostsWorkWhileExecutingAndRunsItOnce) {
-    access.setExecuting(true);
-    const auto first = access.Submit([this] { ran.push_back(1); });
-    const auto second = access.Submit([this] { ran.push_back(2); });
+    access_.setExecuting(true);
+    const auto first = access_.Submit([this] { ran_.push_back(1); });
+    const auto second = access_.Submit([this] { ran_.push_back(2); });
     EXPECT_GT(first, 0u);
     EXPECT_NE(first, second);
-    EXPECT_TRUE(ran.empty());
-    scheduler.runEvents();  // the first event runs both, the second finds nothing
-    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(access.Withdraw(first));  // ran already
+    EXPECT_TRUE(ran_.empty());
+    scheduler_.runEvents();  // the first event runs both, the second finds nothing
+    EXPECT_EQ(ran_, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(access_.Withdraw(first));  // ran already
 }
 
 TEST_F(PostedAccessTest, WithdrawnWorkNeverRuns) {
-    access.setExecuting(true);
-    const auto ticket = access.Submit([this] { ran.push_back(1); });
-    EXPECT_TRUE(access.Withdraw(ticket));
-    EXPECT_FALSE(access.Withdraw(ticket));
-    scheduler.runEvents();
-    EXPECT_TRUE(ran.empty());
+    access_.setExecuting(true);
+    const auto ticket = access_.Submit([this] { ran_.push_back(1); });
+    EXPECT_TRUE(access_.Withdraw(ticket));
+    EXPECT_FALSE(access_.Withdraw(ticket));
+    scheduler_.runEvents();
+    EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(PostedAccessTest, ASchedulerThatRefusesFailsTheSubmit) {
-    access.setExecuting(true);
-    scheduler.refuse = true;
-    EXPECT_THROW(access.Submit([this] { ran.push_back(1); }), std::runtime_error);
-    scheduler.refuse = false;
-    scheduler.runEvents();
-    EXPECT_TRUE(ran.empty());
+    access_.setExecuting(true);
+    scheduler_.refuse = true;
+    EXPECT_THROW(access_.Submit([this] { ran_.push_back(1); }), std::runtime_error);
+    scheduler_.refuse = false;
+    scheduler_.runEvents();
+    EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(PostedAccessTest, CancelRemovesTheEventsStillHeld) {
-    access.setExecuting(true);
-    access.Submit([this] { ran.push_back(1); });
-    EXPECT_EQ(scheduler.held(), 1u);
-    access.cancel();
-    EXPECT_EQ(scheduler.held(), 0u);
-    EXPECT_TRUE(ran.empty());
+    access_.setExecuting(true);
+    access_.Submit([this] { ran_.push_back(1); });
+    EXPECT_EQ(scheduler_.held(), 1u);
+    access_.cancel();
+    EXPECT_EQ(scheduler_.held(), 0u);
+    EXPECT_TRUE(ran_.empty());
 }
 
 // An access waits for its work on the scheduler's thread; when the service goes first and drops
 // the work unrun, the access ends with an error instead of waiting for ever.
 TEST_F(PostedAccessTest, CancelEndsTheAccessThatWaitsForADroppedWork) {
-    access.setExecuting(true);
+    access_.setExecuting(true);
     std::promise<std::string> ended;
     std::thread script([this, &ended] {
         try {
-            access.Access([this] { ran.push_back(1); }, nullptr);
+            access_.Access([this] { ran_.push_back(1); }, nullptr);
             ended.set_value("ran");
         } catch (const std::exception& e) {
             ended.set_value(e.what());
         }
     });
-    while (scheduler.held() == 0) {
+    while (scheduler_.held() == 0) {
         std::this_thread::yield();
     }
-    access.cancel();
+    access_.cancel();
     std::future<std::string> outcome = ended.get_future();
     if (outcome.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
         ADD_FAILURE() << "the access still waits for its dropped work";
@@ -92,11 +92,11 @@ TEST_F(PostedAccessTest, CancelEndsTheAccessThatWaitsForADroppedWork) {
     }
     script.join();
     EXPECT_NE(outcome.get(), "ran");
-    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(ran_.empty());
 }
 
 TEST_F(PostedAccessTest, AccessPassesTheWorksException) {
-    EXPECT_THROW(access.Access([] { throw std::runtime_error("refused"); }, nullptr),
+    EXPECT_THROW(access_.Access([] { throw std::runtime_error("refused"); }, nullptr),
                  std::runtime_error);
 }
 

@@ -27,7 +27,7 @@ unsigned short freePort() {
 
 TEST_F(RestBuilderTest, TheServiceListensOnThePortOfTheTable) {
     const unsigned short port = freePort();
-    lua["REST"] = CORVANITE_REST_PACKAGE;
+    lua_["REST"] = CORVANITE_REST_PACKAGE;
     build(R"({ libraries = { REST }, connections = {}, schedule = {}, components = {
         rest = { type = "corvanite::rest::RestService", host = "127.0.0.1", port = )" +
           std::to_string(port) + " } } }");

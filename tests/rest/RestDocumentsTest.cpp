@@ -94,7 +94,7 @@ struct DocumentCase {
     const char* file;  // in documents/, without .json
 };
 
-const DocumentCase DocumentCases[] = {
+const DocumentCase _documentCases[] = {
     {"", "simulator"},
     {"?recursive=true", "simulator-recursive"},
     {"/state", "state"},
@@ -111,7 +111,7 @@ const DocumentCase DocumentCases[] = {
 };
 
 TEST_F(RestDocumentsTest, WholeDocuments) {
-    for (const DocumentCase& c : DocumentCases) {
+    for (const DocumentCase& c : _documentCases) {
         const std::string body = document(c.path);
         EXPECT_EQ(body, expected(c.file)) << c.path;
     }
@@ -123,31 +123,31 @@ TEST_F(RestDocumentsTest, WholeDocuments) {
 // bottom up so that its destruction needs no deep recursion either.
 class Chain {
   public:
-    Chain(Smp::IContainer* container, int depth) : top(container) {
-        nodes.push_back(new Node("n", "", container));
-        container->AddComponent(nodes.back());
-        while (static_cast<int>(nodes.size()) < depth) {
-            Node* parent = nodes.back();
-            nodes.push_back(new Node("n", "", parent->children));
-            parent->children->AddComponent(nodes.back());
+    Chain(Smp::IContainer* container, int depth) : top_(container) {
+        nodes_.push_back(new Node("n", "", container));
+        container->AddComponent(nodes_.back());
+        while (static_cast<int>(nodes_.size()) < depth) {
+            Node* parent = nodes_.back();
+            nodes_.push_back(new Node("n", "", parent->children));
+            parent->children->AddComponent(nodes_.back());
         }
     }
     ~Chain() {
-        while (nodes.size() > 1) {
-            Node* last = nodes.back();
-            nodes.pop_back();
-            nodes.back()->children->RemoveComponent(last);
+        while (nodes_.size() > 1) {
+            Node* last = nodes_.back();
+            nodes_.pop_back();
+            nodes_.back()->children->RemoveComponent(last);
             delete last;
         }
-        dynamic_cast<tarnkit::Container*>(top)->RemoveComponent(nodes.front());
-        delete nodes.front();
+        dynamic_cast<tarnkit::Container*>(top_)->RemoveComponent(nodes_.front());
+        delete nodes_.front();
     }
     Chain(const Chain&) = delete;
     Chain& operator=(const Chain&) = delete;
 
   private:
-    Smp::IContainer* top;
-    std::vector<Node*> nodes;
+    Smp::IContainer* top_;
+    std::vector<Node*> nodes_;
 };
 
 // The depth of the chain in a recursive document: how many times "children" leads to one more
@@ -185,13 +185,13 @@ class OpenContainer : public tarnkit::Object, public virtual Smp::IContainer {
   public:
     OpenContainer(Smp::String8 name, Smp::IObject* parent) : Object(name, "", parent, false) {}
 
-    const Smp::ComponentCollection* GetComponents() const override { return &components; }
-    Smp::IComponent* GetComponent(Smp::String8 name) const override { return components.at(name); }
-    void AddComponent(Smp::IComponent* component) override { components.append(component); }
-    Smp::Int64 GetCount() const override { return static_cast<Smp::Int64>(components.size()); }
+    const Smp::ComponentCollection* GetComponents() const override { return &components_; }
+    Smp::IComponent* GetComponent(Smp::String8 name) const override { return components_.at(name); }
+    void AddComponent(Smp::IComponent* component) override { components_.append(component); }
+    Smp::Int64 GetCount() const override { return static_cast<Smp::Int64>(components_.size()); }
 
   private:
-    tarnkit::OwnedCollection<Smp::IComponent> components;
+    tarnkit::OwnedCollection<Smp::IComponent> components_;
 };
 
 // A composite model whose entry points, and whose container "children", hold a null element
@@ -201,22 +201,22 @@ class Gapped : public tarnkit::Model,
                public virtual Smp::IComposite {
   public:
     explicit Gapped(Smp::IObject* parent)
-        : Model("gapped", "", parent), children("children", this) {
+        : Model("gapped", "", parent), children_("children", this) {
         AddEntryPoint(new tarnkit::EntryPoint("first", "", this));
         AddEntryPoint(nullptr);
         AddEntryPoint(new tarnkit::EntryPoint("last", "", this));
-        children.AddComponent(new Node("a", "", &children));
-        children.AddComponent(nullptr);
-        children.AddComponent(new Node("b", "", &children));
-        containers.append(&children);
+        children_.AddComponent(new Node("a", "", &children_));
+        children_.AddComponent(nullptr);
+        children_.AddComponent(new Node("b", "", &children_));
+        containers_.append(&children_);
     }
 
-    const Smp::ContainerCollection* GetContainers() const override { return &containers; }
-    Smp::IContainer* GetContainer(Smp::String8 name) const override { return containers.at(name); }
+    const Smp::ContainerCollection* GetContainers() const override { return &containers_; }
+    Smp::IContainer* GetContainer(Smp::String8 name) const override { return containers_.at(name); }
 
   private:
-    OpenContainer children;
-    tarnkit::Collection<Smp::IContainer> containers;
+    OpenContainer children_;
+    tarnkit::Collection<Smp::IContainer> containers_;
 };
 
 // The kernel brings a model with gaps up to its phase, and every document leaves the gaps out.

@@ -73,55 +73,55 @@ class FakeScheduler : public tarnkit::Service, public virtual Smp::Services::ISc
     FakeScheduler() : tarnkit::Service("Scheduler", "", nullptr) {}
 
     Smp::Services::EventId AddImmediateEvent(const Smp::IEntryPoint* entryPoint) override {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (refuse) {
             throw std::runtime_error("scheduler refused");
         }
-        events.emplace_back(nextId, entryPoint);
-        return nextId++;
+        events_.emplace_back(nextId_, entryPoint);
+        return nextId_++;
     }
     Smp::Services::EventId AddSimulationTimeEvent(const Smp::IEntryPoint*, Smp::Duration,
                                                   Smp::Duration, Smp::Int64) override {
         throw std::logic_error("not used");
     }
     void RemoveEvent(Smp::Services::EventId id) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto event = events.begin(); event != events.end(); ++event) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto event = events_.begin(); event != events_.end(); ++event) {
             if (event->first == id) {
-                events.erase(event);
+                events_.erase(event);
                 return;
             }
         }
         throw std::invalid_argument("no such event");
     }
-    Smp::Services::EventId GetCurrentEventId() const override { return current; }
+    Smp::Services::EventId GetCurrentEventId() const override { return current_; }
     Smp::Duration GetNextScheduledEventTime() const override { return 0; }
 
     // Runs the events held now, in order, on the calling thread.
     void runEvents() {
         std::vector<std::pair<Smp::Services::EventId, const Smp::IEntryPoint*>> taken;
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            taken.swap(events);
+            std::lock_guard<std::mutex> lock(mutex_);
+            taken.swap(events_);
         }
         for (const auto& event : taken) {
-            current = event.first;
+            current_ = event.first;
             event.second->Execute();
-            current = -1;
+            current_ = -1;
         }
     }
     std::size_t held() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return events.size();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_.size();
     }
 
     bool refuse = false;
 
   private:
-    std::mutex mutex;
-    std::vector<std::pair<Smp::Services::EventId, const Smp::IEntryPoint*>> events;
-    Smp::Services::EventId nextId = 1;
-    std::atomic<Smp::Services::EventId> current{-1};
+    std::mutex mutex_;
+    std::vector<std::pair<Smp::Services::EventId, const Smp::IEntryPoint*>> events_;
+    Smp::Services::EventId nextId_ = 1;
+    std::atomic<Smp::Services::EventId> current_{-1};
 };
 
 }  // namespace resttest

@@ -58,7 +58,7 @@ struct ValueCase {
 
 // Simple fields give their text, arrays one text per element (one element: a plain string),
 // other fields the hexadecimal image of their stored bytes.
-const ValueCase ValueCases[] = {
+const ValueCase _valueCases[] = {
     {"int8", "-8"},           {"uint64", "64"},    {"bool", "true"},
     {"float64", "2.5"},       {"string8", "text"}, {"int32Array3", "[1,2,3]"},
     {"float64Array1", "0.5"}, {"int16Array0", ""}, {"struct", "07000000000000000000d03f"},
@@ -67,7 +67,7 @@ const ValueCase ValueCases[] = {
 
 TEST(RestFieldsTest, FieldDocumentsOfEveryKind) {
     RestSimulation simulation;
-    for (const ValueCase& c : ValueCases) {
+    for (const ValueCase& c : _valueCases) {
         EXPECT_EQ(fieldValue(simulation, c.field), c.value) << c.field;
     }
     rapidjson::Document document;
@@ -83,7 +83,7 @@ struct WriteCase {
     const char* value;  // read back
 };
 
-const WriteCase WriteCases[] = {
+const WriteCase _writeCases[] = {
     {"int32", "2a000000", "42"},
     {"uint16", "ffff", "65535"},
     {"int32Array3", "090000000800000007000000", "[9,8,7]"},
@@ -96,7 +96,7 @@ const WriteCase WriteCases[] = {
 };
 
 void writeAndReadBack(const RestSimulation& simulation) {
-    for (const WriteCase& c : WriteCases) {
+    for (const WriteCase& c : _writeCases) {
         writeField(simulation, c.field, c.image);
         EXPECT_EQ(fieldValue(simulation, c.field), c.value) << c.field;
     }
@@ -216,18 +216,19 @@ TEST(RestFieldsTest, ManyClientsReadWhileTheSimulationExecutes) {
 class MoveTogether : public tarnkit::EntryPoint {
   public:
     explicit MoveTogether(Smp::IComponent* model)
-        : tarnkit::EntryPoint("move", "Moves int32 and int64 on together", nullptr), model(model) {}
+        : tarnkit::EntryPoint("move", "Moves int32 and int64 on together", nullptr),
+          model_(model) {}
 
     void Execute() const override {
-        const Smp::Int32 next = model->GetSimpleValue("int32").value.int32Value + 1;
-        model->SetSimpleValue("int32", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, next));
+        const Smp::Int32 next = model_->GetSimpleValue("int32").value.int32Value + 1;
+        model_->SetSimpleValue("int32", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, next));
         std::this_thread::sleep_for(std::chrono::microseconds(50));
-        model->SetSimpleValue("int64", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int64,
-                                                      static_cast<Smp::Int64>(next)));
+        model_->SetSimpleValue("int64", Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int64,
+                                                       static_cast<Smp::Int64>(next)));
     }
 
   private:
-    Smp::IComponent* model;
+    Smp::IComponent* model_;
 };
 
 // The values of int32 and int64 in a list of field documents, as "<int32> <int64>".

@@ -13,7 +13,7 @@ namespace {
 using resttest::Reply;
 using resttest::RestSimulation;
 
-const std::vector<std::pair<std::string, std::string>> AccessHeaders = {
+const std::vector<std::pair<std::string, std::string>> _accessHeaders = {
     {"Access-Control-Origin", "*"},
     {"Access-Control-Allow-Origin", "*"},
     {"Access-Control-Allow-Methods", "GET, POST"},
@@ -75,7 +75,7 @@ struct RouteCase {
     const char* text;  // the whole body, or null when it is a JSON document
 };
 
-const RouteCase RouteCases[] = {
+const RouteCase _routeCases[] = {
     {"GET", "", "", 200, "application/json", nullptr},
     {"GET", "/state", "", 200, "application/json", nullptr},
     {"GET", "/scheduleQueue", "", 200, "application/json", nullptr},
@@ -111,7 +111,7 @@ const RouteCase RouteCases[] = {
 };
 
 TEST_F(RestRoutesTest, EveryReplyHasItsFormAndTheAccessHeaders) {
-    for (const RouteCase& c : RouteCases) {
+    for (const RouteCase& c : _routeCases) {
         const std::string what = std::string(c.method) + " " + c.path + " " + c.body;
         const Reply reply =
             resttest::request(simulation->port, c.method, simulation->prefix + c.path, c.body);
@@ -122,7 +122,7 @@ TEST_F(RestRoutesTest, EveryReplyHasItsFormAndTheAccessHeaders) {
         } else {
             parsed(reply);
         }
-        EXPECT_EQ(accessHeadersOf(reply), AccessHeaders) << what;
+        EXPECT_EQ(accessHeadersOf(reply), _accessHeaders) << what;
     }
 }
 

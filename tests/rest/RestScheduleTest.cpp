@@ -26,7 +26,7 @@ struct PostCase {
 };
 
 // What the scheduler was asked for: units truncated first, then scaled.
-const PostCase PostCases[] = {
+const PostCase _postCases[] = {
     {R"({"entrypoint":"/Models/m1/step","offset_s":100})", 1e11, 0, -1},
     {R"({"entrypoint":"Models/m1/step","offset_s":100,"cycleTime_s":0,"cycleTime_ms":20})", 1e11, 0,
      -1},
@@ -40,7 +40,7 @@ const PostCase PostCases[] = {
 };
 
 TEST(RestScheduleTest, PostedEventsAreListedWithTheirDocument) {
-    for (const PostCase& c : PostCases) {
+    for (const PostCase& c : _postCases) {
         RestSimulation simulation;
         const Reply reply = simulation.post("/scheduleQueue", c.body);
         EXPECT_EQ(reply.status, 200) << c.body << ": " << reply.body;

@@ -37,14 +37,14 @@ using resttest::RestSimulation;
 
 class RestServiceTest : public ::testing::Test {
   protected:
-    void TearDown() override { delete simulator; }
-    Smp::ISimulator* simulator = CreateSimulator("sim", "", nullptr);
-    tarnkit::EntryPoint entryPoint{"ep", "An entry point", nullptr};
+    void TearDown() override { delete simulator_; }
+    Smp::ISimulator* simulator_ = CreateSimulator("sim", "", nullptr);
+    tarnkit::EntryPoint entryPoint_{"ep", "An entry point", nullptr};
 };
 
 TEST_F(RestServiceTest, ItsParentMustBeTheSimulator) {
     EXPECT_THROW(RestService("rest", "", nullptr), tarnkit::ExInvalidParent);
-    Smp::IObject* models = simulator->GetContainer("Models");
+    Smp::IObject* models = simulator_->GetContainer("Models");
     EXPECT_THROW(RestService("rest", "", models), tarnkit::ExInvalidParent);
     try {
         RestService("rest", "", models);
@@ -54,7 +54,7 @@ TEST_F(RestServiceTest, ItsParentMustBeTheSimulator) {
 }
 
 TEST_F(RestServiceTest, HasItsTwoEntryPoints) {
-    RestService service("rest", "", simulator);
+    RestService service("rest", "", simulator_);
     const Smp::EntryPointCollection* entryPoints = service.GetEntryPoints();
     ASSERT_EQ(entryPoints->size(), 2u);
     EXPECT_STREQ(entryPoints->at(std::size_t{0})->GetName(), "onsimexecuting");
@@ -122,8 +122,8 @@ TEST(RestScheduleOrderTest, WaitingLastThenTimeThenLargerPriorityThenId) {
 }
 
 TEST_F(RestServiceTest, RemoveScheduleRemovesOneRecordAtATime) {
-    RestService service("rest", "", simulator);
-    Schedule record(4, &entryPoint, 0, 0, 0);
+    RestService service("rest", "", simulator_);
+    Schedule record(4, &entryPoint_, 0, 0, 0);
     service.notifyScheduled(&record);
     service.notifyScheduled(&record);
     EXPECT_FALSE(service.removeSchedule(5));
@@ -133,7 +133,7 @@ TEST_F(RestServiceTest, RemoveScheduleRemovesOneRecordAtATime) {
 }
 
 TEST_F(RestServiceTest, ScheduleDocument) {
-    Schedule record(7, &entryPoint, 3000, 20, -1);
+    Schedule record(7, &entryPoint_, 3000, 20, -1);
     record.activationCounter = 2;
     const struct {
         Smp::Services::EventId start;
@@ -151,8 +151,9 @@ TEST_F(RestServiceTest, ScheduleDocument) {
         record.startOnEventId = c.start;
         record.stopEventId = c.stop;
         HttpResp response;
-        DocumentWriter(simulator).sendScheduleQueue(
-            &response, [&](const DocumentWriter::ScheduleVisitor& visit) { visit(&record); });
+        DocumentWriter(simulator_)
+            .sendScheduleQueue(
+                &response, [&](const DocumentWriter::ScheduleVisitor& visit) { visit(&record); });
         const std::string body = response.body();
         EXPECT_EQ(body.substr(0, body.find(",\"timestamp\":")),
                   std::string("{\"queue\":[") + c.text + "]");
@@ -177,11 +178,11 @@ TEST(RestServicePathTest, ExtractLastElemPath) {
 }
 
 TEST_F(RestServiceTest, PublishesItsEndpointWithTheDefaults) {
-    simulator->LoadLibrary(resttest::libraryPath("corvanite_rest").c_str(), Smp::LLF_Default);
-    Smp::IComponent* service = resttest::factoryOf(simulator, "corvanite::rest::RestService")
-                                   ->CreateInstance("rest", "", simulator);
-    simulator->AddService(dynamic_cast<Smp::IService*>(service));
-    simulator->Publish();
+    simulator_->LoadLibrary(resttest::libraryPath("corvanite_rest").c_str(), Smp::LLF_Default);
+    Smp::IComponent* service = resttest::factoryOf(simulator_, "corvanite::rest::RestService")
+                                   ->CreateInstance("rest", "", simulator_);
+    simulator_->AddService(dynamic_cast<Smp::IService*>(service));
+    simulator_->Publish();
     EXPECT_EQ(service->GetSimpleValue("family").value.int32Value, 2);
     EXPECT_STREQ(service->GetSimpleValue("host").value.string8Value, "localhost");
     EXPECT_EQ(service->GetSimpleValue("port").value.uint16Value, 8080);
@@ -219,9 +220,9 @@ TEST_F(RestServiceTest, PackageRegistersOneFactoryPerInitialise) {
     ASSERT_TRUE(initialise != nullptr && finalise != nullptr);
     EXPECT_TRUE(finalise());  // nothing to delete yet
     EXPECT_FALSE(initialise(nullptr));
-    EXPECT_TRUE(initialise(simulator));
-    EXPECT_TRUE(initialise(simulator));
-    const Smp::FactoryCollection* factories = simulator->GetFactories();
+    EXPECT_TRUE(initialise(simulator_));
+    EXPECT_TRUE(initialise(simulator_));
+    const Smp::FactoryCollection* factories = simulator_->GetFactories();
     ASSERT_EQ(factories->size(), 2u);
     for (auto entry = factories->begin(); entry != factories->end(); ++entry) {
         Smp::IFactory* factory = *entry;
@@ -229,10 +230,11 @@ TEST_F(RestServiceTest, PackageRegistersOneFactoryPerInitialise) {
         EXPECT_STREQ(factory->GetName(), "RestService");
         EXPECT_STREQ(factory->GetDescription(), "RestService");
         EXPECT_EQ(factory->GetUuid(), tarnkit::Utils::GenerateUuid("RestService"));
-        EXPECT_EQ(factory->GetParent(), dynamic_cast<Smp::IObject*>(simulator));
+        EXPECT_EQ(factory->GetParent(), dynamic_cast<Smp::IObject*>(simulator_));
         factory->DeleteInstance(nullptr);
     }
-    Smp::IComponent* service = factories->at(std::size_t{0})->CreateInstance("rest", "", simulator);
+    Smp::IComponent* service =
+        factories->at(std::size_t{0})->CreateInstance("rest", "", simulator_);
     EXPECT_NE(dynamic_cast<RestService*>(service), nullptr);
     factories->at(std::size_t{0})->DeleteInstance(service);
     EXPECT_THROW(factories->at(std::size_t{0})->CreateInstance("rest", "", nullptr),
@@ -307,39 +309,39 @@ class Askers {
   public:
     Askers(unsigned short port, const std::string& path) {
         for (int client = 0; client < 4; ++client) {
-            clients.emplace_back([this, port, path] {
-                while (!refused) {
+            clients_.emplace_back([this, port, path] {
+                while (!refused_) {
                     try {
                         resttest::get(port, path);
-                        ++answered;
+                        ++answered_;
                     } catch (const std::exception&) {
-                        refused = true;
+                        refused_ = true;
                     }
                 }
             });
         }
-        while (answered < 8) {
+        while (answered_ < 8) {
             std::this_thread::yield();
         }
     }
     ~Askers() {
-        refused = true;
+        refused_ = true;
         join();
     }
     // Waits for every client to be refused; true when they all were.
     bool join() {
-        for (std::thread& client : clients) {
+        for (std::thread& client : clients_) {
             if (client.joinable()) {
                 client.join();
             }
         }
-        return refused.load();
+        return refused_.load();
     }
 
   private:
-    std::atomic<int> answered{0};
-    std::atomic<bool> refused{false};
-    std::vector<std::thread> clients;
+    std::atomic<int> answered_{0};
+    std::atomic<bool> refused_{false};
+    std::vector<std::thread> clients_;
 };
 
 // Destroying the service while clients keep asking: every request ends, answered or refused,

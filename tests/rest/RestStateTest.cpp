@@ -45,16 +45,16 @@ class TemporaryDirectory {
 class RestStateTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("CORVANITE_STATE_DIR", states.path.c_str(), 1);
-        simulation = std::make_unique<RestSimulation>();
+        setenv("CORVANITE_STATE_DIR", states_.path.c_str(), 1);
+        simulation_ = std::make_unique<RestSimulation>();
         unsetenv("CORVANITE_STATE_DIR");
-        simulation->simulator->AddInitEntryPoint(
-            RestSimulation::entryPoint(simulation->model, "step"));
+        simulation_->simulator->AddInitEntryPoint(
+            RestSimulation::entryPoint(simulation_->model, "step"));
     }
-    Reply command(const std::string& body) { return simulation->post("/state", body); }
+    Reply command(const std::string& body) { return simulation_->post("/state", body); }
 
-    TemporaryDirectory states;
-    std::unique_ptr<RestSimulation> simulation;
+    TemporaryDirectory states_;
+    std::unique_ptr<RestSimulation> simulation_;
 };
 
 TEST_F(RestStateTest, IdsAreTruncatedAndIdsWithoutOperationsDoNothing) {
@@ -70,7 +70,7 @@ TEST_F(RestStateTest, IdsAreTruncatedAndIdsWithoutOperationsDoNothing) {
         const Reply reply = command(c.body);
         EXPECT_EQ(reply.status, 200) << c.body;
         EXPECT_EQ(reply.body, "") << c.body;
-        EXPECT_EQ(int32Of(*simulation), c.int32) << c.body;
+        EXPECT_EQ(int32Of(*simulation_), c.int32) << c.body;
     }
 }
 
@@ -91,24 +91,24 @@ TEST_F(RestStateTest, FailuresAnswerInvalidJson) {
         EXPECT_EQ(reply.contentType, "text/plain") << body;
         EXPECT_EQ(reply.body, "Invalid json.") << body;
     }
-    EXPECT_EQ(int32Of(*simulation), 32);
+    EXPECT_EQ(int32Of(*simulation_), 32);
 }
 
 TEST_F(RestStateTest, RunHoldStoreAndRestore) {
     EXPECT_EQ(command(R"({"id":5,"filename":"state"})").status, 200);
-    EXPECT_TRUE(std::filesystem::is_regular_file(states.path / "state"));
-    simulation->model->SetSimpleValue("int32",
-                                      Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, 99));
+    EXPECT_TRUE(std::filesystem::is_regular_file(states_.path / "state"));
+    simulation_->model->SetSimpleValue("int32",
+                                       Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, 99));
     EXPECT_EQ(command(R"({"id":6,"filename":"state"})").status, 200);
-    EXPECT_EQ(int32Of(*simulation), 32);
+    EXPECT_EQ(int32Of(*simulation_), 32);
 
     EXPECT_EQ(command(R"({"id":4})").status, 200);
-    EXPECT_EQ(simulation->simulator->GetState(), Smp::SimulatorStateKind::SSK_Executing);
+    EXPECT_EQ(simulation_->simulator->GetState(), Smp::SimulatorStateKind::SSK_Executing);
     rapidjson::Document state;
-    state.Parse(simulation->get("/state").body.c_str());
+    state.Parse(simulation_->get("/state").body.c_str());
     EXPECT_STREQ(state["name"].GetString(), "SSK_Executing");
     EXPECT_EQ(command(R"({"id":3})").status, 200);
-    EXPECT_EQ(simulation->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    EXPECT_EQ(simulation_->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
 }
 
 // The longest plain name the file system takes names a state file like any other.
@@ -116,11 +116,11 @@ TEST_F(RestStateTest, TheLongestNameIsStoredAndRestored) {
     const std::string name(255, 's');
     const std::string body = std::string(R"(,"filename":")") + name + "\"}";
     EXPECT_EQ(command(R"({"id":5)" + body).status, 200);
-    EXPECT_TRUE(std::filesystem::is_regular_file(states.path / name));
-    simulation->model->SetSimpleValue("int32",
-                                      Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, 99));
+    EXPECT_TRUE(std::filesystem::is_regular_file(states_.path / name));
+    simulation_->model->SetSimpleValue("int32",
+                                       Smp::AnySimple(Smp::PrimitiveTypeKind::PTK_Int32, 99));
     EXPECT_EQ(command(R"({"id":6)" + body).status, 200);
-    EXPECT_EQ(int32Of(*simulation), 32);
+    EXPECT_EQ(int32Of(*simulation_), 32);
 }
 
 // A state file is named by a plain file name in the state directory: every other name is
@@ -146,9 +146,9 @@ TEST_F(RestStateTest, StateFilesStayInTheStateDirectory) {
                 << id << " " << name;
         }
     }
-    EXPECT_TRUE(states.isEmpty());
+    EXPECT_TRUE(states_.isEmpty());
     EXPECT_TRUE(elsewhere.isEmpty());
-    EXPECT_EQ(simulation->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
+    EXPECT_EQ(simulation_->simulator->GetState(), Smp::SimulatorStateKind::SSK_Standby);
 }
 
 // Without the environment variable the state directory is the process's working directory.

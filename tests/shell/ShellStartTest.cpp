@@ -21,30 +21,30 @@ namespace {
 class ShellStartTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        run.environment = {{"HOME", dir}, {"LUA_CPATH", CORVANITE_LUA_MODULE_DIR "/?.so;;"}};
-        run.workingDirectory = dir;
+        run_.environment = {{"HOME", dir_}, {"LUA_CPATH", CORVANITE_LUA_MODULE_DIR "/?.so;;"}};
+        run_.workingDirectory = dir_;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    const std::string dir = corvanite::test::makeTempDir();
-    ShellRun run;
+    const std::string dir_ = corvanite::test::makeTempDir();
+    ShellRun run_;
 };
 
 // Every argument is a script path, also one that reads like an option of Lua's own shell.
 TEST_F(ShellStartTest, ArgumentsBeginningWithADashAreScriptPaths) {
-    corvanite::test::writeFile(dir + "/-e", "print('the script -e')\n");
-    corvanite::test::writeFile(dir + "/--", "print('the script --')\n");
-    corvanite::test::writeFile(dir + "/-", "print('the script -')\n");
-    run.arguments = {"-e", "--", "-"};
-    ShellResult result = run.run();
+    corvanite::test::writeFile(dir_ + "/-e", "print('the script -e')\n");
+    corvanite::test::writeFile(dir_ + "/--", "print('the script --')\n");
+    corvanite::test::writeFile(dir_ + "/-", "print('the script -')\n");
+    run_.arguments = {"-e", "--", "-"};
+    ShellResult result = run_.run();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "plop\nthe script -e\nplop\nthe script --\nplop\nthe script -\n");
 }
 
 // The primary prompt ">  " before each chunk, the continuation prompt ">> " inside one.
 TEST_F(ShellStartTest, ThePromptsOnATerminal) {
-    run.input = "if true then\nend\n";
-    ShellResult result = run.runOnTerminal();
+    run_.input = "if true then\nend\n";
+    ShellResult result = run_.runOnTerminal();
     EXPECT_EQ(result.status, 0) << result.err;
     const size_t primary = result.out.find(">  ");
     ASSERT_NE(primary, std::string::npos) << result.out;

@@ -25,12 +25,12 @@ const char* const _ctrlC = "\x03";
 
 class ShellTest : public ::testing::Test {
   protected:
-    void SetUp() override { dir = corvanite::test::makeTempDir(); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { dir_ = corvanite::test::makeTempDir(); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // A script file in the test's directory; gives its path.
     std::string script(const std::string& name, const std::string& text) {
-        std::string path = dir + "/" + name;
+        std::string path = dir_ + "/" + name;
         corvanite::test::writeFile(path, text);
         return path;
     }
@@ -67,12 +67,12 @@ class ShellTest : public ::testing::Test {
         ShellRun run;
         run.arguments = std::move(arguments);
         run.input = std::move(input);
-        run.environment = {{"HOME", dir}, {"LUA_CPATH", CORVANITE_LUA_MODULE_DIR "/?.so;;"}};
-        run.workingDirectory = dir;
+        run.environment = {{"HOME", dir_}, {"LUA_CPATH", CORVANITE_LUA_MODULE_DIR "/?.so;;"}};
+        run.workingDirectory = dir_;
         return run;
     }
 
-    std::string dir;
+    std::string dir_;
 };
 
 // Both error lines carry the same text, which starts with `start`.
@@ -254,13 +254,13 @@ TEST_F(ShellTest, ThePromptOnPipedInput) {
     EXPECT_EQ(result.out, "2\n40\ttext\nstill here\n");
     EXPECT_NE(result.err.find("bad\nstack traceback:"), std::string::npos) << result.err;
     // Only lines typed at a terminal are recorded.
-    EXPECT_FALSE(std::filesystem::exists(dir + "/.lua_history"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/.lua_history"));
 }
 
 TEST_F(ShellTest, ThePromptKeepsItsHistoryAcrossRuns) {
     ASSERT_EQ(shell({}, "first = 1\n").runOnTerminal().status, 0);
     ASSERT_EQ(shell({}, "second = 2\n").runOnTerminal().status, 0);
-    const std::string history = corvanite::test::readFile(dir + "/.lua_history");
+    const std::string history = corvanite::test::readFile(dir_ + "/.lua_history");
     EXPECT_NE(history.find("first = 1"), std::string::npos) << history;
     EXPECT_NE(history.find("second = 2"), std::string::npos) << history;
 }
@@ -323,13 +323,14 @@ TEST_F(ShellTest, CtrlCWhileTypingDropsTheChunkForAFreshPrompt) {
         EXPECT_EQ(result.err, "");
         EXPECT_NE(result.out.find("kept"), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("dropped"), std::string::npos) << result.out;
-        EXPECT_EQ(corvanite::test::readFile(dir + "/.lua_history").find("pped"), std::string::npos);
+        EXPECT_EQ(corvanite::test::readFile(dir_ + "/.lua_history").find("pped"),
+                  std::string::npos);
     }
 }
 
 TEST_F(ShellTest, OverlappingRunsKeepEachOthersHistory) {
-    const std::string started = dir + "/second-started";
-    const std::string ended = dir + "/first-ended";
+    const std::string started = dir_ + "/second-started";
+    const std::string ended = dir_ + "/first-ended";
     const auto waitFor = [](const std::string& path) {
         return "os.execute('while [ ! -e " + path + " ]; do sleep 0.02; done')\n";
     };
@@ -343,7 +344,7 @@ TEST_F(ShellTest, OverlappingRunsKeepEachOthersHistory) {
     secondRun.join();
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(second.status, 0) << second.err;
-    const std::string history = corvanite::test::readFile(dir + "/.lua_history");
+    const std::string history = corvanite::test::readFile(dir_ + "/.lua_history");
     EXPECT_NE(history.find("alpha = 1"), std::string::npos) << history;
     EXPECT_NE(history.find("beta = 2"), std::string::npos) << history;
 }
@@ -371,10 +372,10 @@ TEST_F(ShellTest, TheHistoryFileKeepsItsLatestThousandEntries) {
     for (int i = 1; i <= 1200; ++i) {
         older += "old" + std::to_string(i) + "\n";
     }
-    corvanite::test::writeFile(dir + "/.lua_history", older);
+    corvanite::test::writeFile(dir_ + "/.lua_history", older);
     ASSERT_EQ(shell({}, "if true then\nlatest = 1\nend\n").runOnTerminal().status, 0);
     const std::vector<std::string> entries =
-        historyEntries(corvanite::test::readFile(dir + "/.lua_history"));
+        historyEntries(corvanite::test::readFile(dir_ + "/.lua_history"));
     ASSERT_EQ(entries.size(), 1000u);
     EXPECT_EQ(entries.front(), "old202");
     EXPECT_EQ(entries.back(), "if true then\nlatest = 1\nend");
@@ -405,12 +406,12 @@ TEST_F(ShellTest, EachEntryReachesTheHistoryFileAsItIsEntered) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(dir + "/.lua_history");
+        std::filesystem::remove(dir_ + "/.lua_history");
         ShellRun run = shell({}, "marker = 'kept'\nprint('mar' .. 'ked')\n");
         run.turns = {c.end};
         run.runOnTerminal();
         const std::vector<std::string> entries =
-            historyEntries(corvanite::test::readFile(dir + "/.lua_history"));
+            historyEntries(corvanite::test::readFile(dir_ + "/.lua_history"));
         EXPECT_NE(std::find(entries.begin(), entries.end(), "marker = 'kept'"), entries.end());
         EXPECT_NE(std::find(entries.begin(), entries.end(), "print('mar' .. 'ked')"),
                   entries.end());
@@ -428,7 +429,7 @@ std::string thousandEntries() {
 
 // The file is made readable by its owner only, and stays so when it is cut.
 TEST_F(ShellTest, TheHistoryFileIsReadableByItsOwnerOnly) {
-    const std::string path = dir + "/.lua_history";
+    const std::string path = dir_ + "/.lua_history";
     const auto permissions = [&path] {
         return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
     };
@@ -454,17 +455,17 @@ TEST_F(ShellTest, AHistoryLinkStaysALink) {
         {"a run", "", 1},
         {"a cut", thousandEntries(), 1000},
     };
-    const std::string link = dir + "/.lua_history";
-    std::filesystem::create_directory(dir + "/dotfiles");
+    const std::string link = dir_ + "/.lua_history";
+    std::filesystem::create_directory(dir_ + "/dotfiles");
     std::filesystem::create_symlink("dotfiles/lua_history", link);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        corvanite::test::writeFile(dir + "/dotfiles/lua_history", c.before);
+        corvanite::test::writeFile(dir_ + "/dotfiles/lua_history", c.before);
         ASSERT_EQ(shell({}, "linked = 1\n").runOnTerminal().status, 0);
         ASSERT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ(std::filesystem::read_symlink(link), "dotfiles/lua_history");
         const std::vector<std::string> entries =
-            historyEntries(corvanite::test::readFile(dir + "/dotfiles/lua_history"));
+            historyEntries(corvanite::test::readFile(dir_ + "/dotfiles/lua_history"));
         ASSERT_EQ(entries.size(), c.entries);
         EXPECT_EQ(entries.back(), "linked = 1");
     }
@@ -473,7 +474,7 @@ TEST_F(ShellTest, AHistoryLinkStaysALink) {
 // Sessions that type at once into a full history file: each entry cuts the file, and the
 // entries of every session stay.
 TEST_F(ShellTest, SessionsTypingAtOnceIntoAFullHistoryKeepEachOthersEntries) {
-    corvanite::test::writeFile(dir + "/.lua_history", thousandEntries());
+    corvanite::test::writeFile(dir_ + "/.lua_history", thousandEntries());
     const int sessions = 4;
     const int lines = 25;
     const auto line = [](int session, int i) {
@@ -493,7 +494,7 @@ TEST_F(ShellTest, SessionsTypingAtOnceIntoAFullHistoryKeepEachOthersEntries) {
         run.join();
     }
     const std::vector<std::string> entries =
-        historyEntries(corvanite::test::readFile(dir + "/.lua_history"));
+        historyEntries(corvanite::test::readFile(dir_ + "/.lua_history"));
     EXPECT_EQ(entries.size(), 1000u);
     for (int session = 0; session < sessions; ++session) {
         for (int i = 0; i < lines; ++i) {
@@ -506,11 +507,11 @@ TEST_F(ShellTest, SessionsTypingAtOnceIntoAFullHistoryKeepEachOthersEntries) {
 // Lines that come through a pipe are not recorded, so they push out nothing.
 TEST_F(ShellTest, PipedInputLeavesTheHistoryAsItWas) {
     const std::string before = thousandEntries();
-    corvanite::test::writeFile(dir + "/.lua_history", before);
+    corvanite::test::writeFile(dir_ + "/.lua_history", before);
     ShellResult result = shell({}, "piped = 1\nprint(piped + 1)\n").run();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "2\n");
-    EXPECT_EQ(corvanite::test::readFile(dir + "/.lua_history"), before);
+    EXPECT_EQ(corvanite::test::readFile(dir_ + "/.lua_history"), before);
 }
 
 // The prompt chunk asks for colour: prompts are coloured on a terminal, errors only when
@@ -546,8 +547,8 @@ TEST_F(ShellTest, CtrlCEndsAWaitForTheSchedulerAndWithdrawsItsWork) {
         {"array write", "spinner.pair.Value = {3, 4}"},
         {"execute", "spinner:GetEntryPoint('step'):Execute()"},
     };
-    const std::string started = dir + "/not-started";
-    const std::string spinning = dir + "/spinning";
+    const std::string started = dir_ + "/not-started";
+    const std::string spinning = dir_ + "/spinning";
     const std::string simulation = spinnerSimulation(
         "model = {\n"
         "  publish = function(m) m:Publish { output = { count = 0, pair = { 0, 0 } } } end,\n"

@@ -19,19 +19,19 @@ class Waiters {
   public:
     Waiters(Barrier& barrier, size_t count) {
         for (size_t i = 0; i < count; ++i) {
-            _results.push_back(
+            results_.push_back(
                 std::async(std::launch::async, [&barrier] { return barrier.wait(); }));
         }
     }
     std::vector<bool> results() {
         std::vector<bool> values;
-        for (std::future<bool>& r : _results) {
+        for (std::future<bool>& r : results_) {
             values.push_back(r.get());
         }
         return values;
     }
     bool anyDone() const {
-        for (const std::future<bool>& r : _results) {
+        for (const std::future<bool>& r : results_) {
             if (r.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
                 return true;
             }
@@ -40,7 +40,7 @@ class Waiters {
     }
 
   private:
-    std::vector<std::future<bool>> _results;
+    std::vector<std::future<bool>> results_;
 };
 
 // Returns once the barrier counts the given number of waiting threads.

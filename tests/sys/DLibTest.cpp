@@ -19,13 +19,13 @@ namespace {
 // Collects what the process-wide logger writes on standard output while it lives.
 class StdoutCapture {
   public:
-    StdoutCapture() : _saved(std::cout.rdbuf(_out.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(_saved); }
-    std::string text() const { return _out.str(); }
+    StdoutCapture() : saved_(std::cout.rdbuf(out_.rdbuf())) {}
+    ~StdoutCapture() { std::cout.rdbuf(saved_); }
+    std::string text() const { return out_.str(); }
 
   private:
-    std::ostringstream _out;
-    std::streambuf* _saved;
+    std::ostringstream out_;
+    std::streambuf* saved_;
 };
 
 fs::path probe(int answer) {

@@ -22,19 +22,19 @@ namespace {
 // finished when it began. A run first meets the test at the barrier when one is given.
 class Recorder : public Runnable {
   public:
-    explicit Recorder(Barrier* meet = nullptr) : _meet(meet) {}
+    explicit Recorder(Barrier* meet = nullptr) : meet_(meet) {}
 
     void run() override {
-        const bool overlapped = _active.fetch_add(1) != 0;
-        if (_meet != nullptr) {
-            _meet->wait();
+        const bool overlapped = active_.fetch_add(1) != 0;
+        if (meet_ != nullptr) {
+            meet_->wait();
         }
         {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _runs.push_back({std::this_thread::get_id(), overlapped, _finished});
+            std::lock_guard<std::mutex> lock(mutex_);
+            runs_.push_back({std::this_thread::get_id(), overlapped, finished_});
         }
-        _active.fetch_sub(1);
-        ++_finished;
+        active_.fetch_sub(1);
+        ++finished_;
     }
 
     struct Run {
@@ -43,17 +43,17 @@ class Recorder : public Runnable {
         int finishedBefore;
     };
     std::vector<Run> runs() const {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _runs;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return runs_;
     }
-    int finished() const { return _finished; }
+    int finished() const { return finished_; }
 
   private:
-    Barrier* _meet;
-    std::atomic<int> _active{0};
-    std::atomic<int> _finished{0};
-    mutable std::mutex _mutex;
-    std::vector<Run> _runs;
+    Barrier* meet_;
+    std::atomic<int> active_{0};
+    std::atomic<int> finished_{0};
+    mutable std::mutex mutex_;
+    std::vector<Run> runs_;
 };
 
 class Throwing : public Runnable {

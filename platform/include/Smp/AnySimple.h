@@ -19,7 +19,7 @@ class AnySimple {
     AnySimple& operator=(const AnySimple& other);
     ~AnySimple() = default;
 
-    PrimitiveTypeKind GetType() const noexcept { return type; }
+    PrimitiveTypeKind GetType() const noexcept { return type_; }
 
     // Sets kind and value; the overload names the value's C++ type.
     void SetValue(PrimitiveTypeKind kind, Char8 v);
@@ -62,9 +62,9 @@ class AnySimple {
   private:
     void setNumber(PrimitiveTypeKind kind, const Value& number);
 
-    PrimitiveTypeKind type;
-    std::string text;  // storage of a String8 value
-    bool hasText = false;
+    PrimitiveTypeKind type_;
+    std::string text_;  // storage of a String8 value
+    bool hasText_ = false;
 };
 
 // Natural text of the value: 42, true, 1.5, the character, the text itself ("" for a null text).

@@ -24,26 +24,26 @@ class ICollection : public virtual ICollectionBase {
         using reference = T*;
 
         const_iterator(const ICollection<T>* collection, std::size_t index)
-            : collection(collection), index(index) {}
-        T* operator*() const { return collection->at(index); }
+            : collection_(collection), index_(index) {}
+        T* operator*() const { return collection_->at(index_); }
         const_iterator& operator++() {
-            ++index;
+            ++index_;
             return *this;
         }
         const_iterator operator++(int) {
             const_iterator before = *this;
-            ++index;
+            ++index_;
             return before;
         }
         bool operator==(const const_iterator& o) const {
-            return collection == o.collection && index == o.index;
+            return collection_ == o.collection_ && index_ == o.index_;
         }
         bool operator!=(const const_iterator& o) const { return !(*this == o); }
-        std::size_t position() const { return index; }
+        std::size_t position() const { return index_; }
 
       private:
-        const ICollection<T>* collection;
-        std::size_t index;
+        const ICollection<T>* collection_;
+        std::size_t index_;
     };
     using iterator = const_iterator;
 

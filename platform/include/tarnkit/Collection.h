@@ -26,8 +26,8 @@ class Collection : public Smp::ICollection<T> {
         if (name == nullptr) {
             return nullptr;  // no element has a null name
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        for (T* element : elements) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (T* element : elements_) {
             if (element != nullptr && std::strcmp(element->GetName(), name) == 0) {
                 return element;
             }
@@ -35,12 +35,12 @@ class Collection : public Smp::ICollection<T> {
         return nullptr;
     }
     T* at(std::size_t index) const override {
-        std::lock_guard<std::mutex> lock(mutex);
-        return index < elements.size() ? elements[index] : nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return index < elements_.size() ? elements_[index] : nullptr;
     }
     std::size_t size() const override {
-        std::lock_guard<std::mutex> lock(mutex);
-        return elements.size();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return elements_.size();
     }
     bool empty() const override { return size() == 0; }
     const_iterator begin() const override { return const_iterator(this, 0); }
@@ -48,24 +48,24 @@ class Collection : public Smp::ICollection<T> {
 
     // For the owner only: appends an element at the end.
     void append(T* element) {
-        std::lock_guard<std::mutex> lock(mutex);
-        elements.push_back(element);
+        std::lock_guard<std::mutex> lock(mutex_);
+        elements_.push_back(element);
     }
     // For the owner only: takes the first occurrence of an element out; false when absent.
     bool remove(const T* element) {
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto found = std::find(elements.begin(), elements.end(), element);
-        if (found == elements.end()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = std::find(elements_.begin(), elements_.end(), element);
+        if (found == elements_.end()) {
             return false;
         }
-        elements.erase(found);
+        elements_.erase(found);
         return true;
     }
 
   protected:
     // Guards elements; held only for the look-up itself.
-    mutable std::mutex mutex;
-    std::vector<T*> elements;
+    mutable std::mutex mutex_;
+    std::vector<T*> elements_;
 };
 
 // The same collection, owning its elements: they are deleted with it, in order.
@@ -74,7 +74,7 @@ class OwnedCollection : public Collection<T> {
   public:
     OwnedCollection() = default;
     ~OwnedCollection() override {
-        for (T* element : this->elements) {
+        for (T* element : this->elements_) {
             delete element;  // deleting null does nothing
         }
     }

@@ -78,13 +78,13 @@ class Component : public Object, public virtual Smp::IComponent {
     // The composite's container of that name, or std::invalid_argument.
     Smp::IContainer* childContainer(Smp::String8 containerName) const;
 
-    std::atomic<Smp::ComponentStateKind> state;
-    std::atomic<Smp::IPublication*> publication{nullptr};  // set once, read by any thread
-    Smp::Services::ILogger* logger = nullptr;
-    Smp::Services::ILinkRegistry* linkRegistry = nullptr;
-    Smp::ISimulator* simulator = nullptr;
-    mutable std::once_flag uuidGenerated;
-    mutable Smp::Uuid uuid;
+    std::atomic<Smp::ComponentStateKind> state_;
+    std::atomic<Smp::IPublication*> publication_{nullptr};  // set once, read by any thread
+    Smp::Services::ILogger* logger_ = nullptr;
+    Smp::Services::ILinkRegistry* linkRegistry_ = nullptr;
+    Smp::ISimulator* simulator_ = nullptr;
+    mutable std::once_flag uuidGenerated_;
+    mutable Smp::Uuid uuid_;
 };
 
 }  // namespace tarnkit

@@ -19,7 +19,7 @@ class Composite : public virtual Smp::IComposite {
     Container* AddContainer(Smp::String8 name, Smp::String8 description);
 
   private:
-    OwnedCollection<Smp::IContainer> containers;
+    OwnedCollection<Smp::IContainer> containers_;
 };
 
 }  // namespace tarnkit

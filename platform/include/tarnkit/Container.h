@@ -33,15 +33,15 @@ class Container : public Object, public virtual Smp::IContainer {
     // The first held component of that name, or null.
     Smp::IComponent* firstNamed(Smp::String8 name) const;
     // Whether the component of that name is held; by the index first, searching only among
-    // namesakes. With indexMutex held.
+    // namesakes. With indexMutex_ held.
     bool isHeld(const Smp::IComponent* component, Smp::String8 name) const;
 
-    Collection<Smp::IComponent> components;
-    // Guards firstByName; held by an addition or removal for its change of the collection and
+    Collection<Smp::IComponent> components_;
+    // Guards firstByName_; held by an addition or removal for its change of the collection and
     // of the index together, so that the two agree.
-    mutable std::mutex indexMutex;
+    mutable std::mutex indexMutex_;
     // The first component of each name, in order of addition; nameless components are not in it.
-    std::unordered_map<std::string, Smp::IComponent*> firstByName;
+    std::unordered_map<std::string, Smp::IComponent*> firstByName_;
 };
 
 }  // namespace tarnkit

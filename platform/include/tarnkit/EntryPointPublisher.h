@@ -12,10 +12,10 @@ class EntryPointPublisher : public virtual Smp::IEntryPointPublisher {
     EntryPointPublisher();
     ~EntryPointPublisher() override;
 
-    const Smp::EntryPointCollection* GetEntryPoints() const override { return &entryPoints; }
+    const Smp::EntryPointCollection* GetEntryPoints() const override { return &entryPoints_; }
     // The first entry point of that name (exact, case-sensitive), or null.
     Smp::IEntryPoint* GetEntryPoint(Smp::String8 name) const override {
-        for (Smp::IEntryPoint* entryPoint : entryPoints) {
+        for (Smp::IEntryPoint* entryPoint : entryPoints_) {
             if (entryPoint != nullptr && std::strcmp(entryPoint->GetName(), name) == 0) {
                 return entryPoint;
             }
@@ -25,10 +25,10 @@ class EntryPointPublisher : public virtual Smp::IEntryPointPublisher {
 
   protected:
     // Takes ownership.
-    void AddEntryPoint(Smp::IEntryPoint* entryPoint) { entryPoints.append(entryPoint); }
+    void AddEntryPoint(Smp::IEntryPoint* entryPoint) { entryPoints_.append(entryPoint); }
 
   private:
-    OwnedCollection<Smp::IEntryPoint> entryPoints;
+    OwnedCollection<Smp::IEntryPoint> entryPoints_;
 };
 
 }  // namespace tarnkit

@@ -23,10 +23,10 @@ class Exception : public std::exception {
     const Smp::IObject* GetSender() const noexcept;
 
   private:
-    std::string name;
-    std::string description;
-    std::string message;
-    const Smp::IObject* sender;
+    std::string name_;
+    std::string description_;
+    std::string message_;
+    const Smp::IObject* sender_;
 };
 
 // A component was given a parent it cannot live under. The message names the sender and
@@ -42,8 +42,8 @@ class ExInvalidParent : public Exception {
     const Smp::IObject* GetExpected() const noexcept;
 
   private:
-    const Smp::IObject* parent;
-    const Smp::IObject* expected;
+    const Smp::IObject* parent_;
+    const Smp::IObject* expected_;
 };
 
 // A value or field of the wrong type; what() is the message as given.

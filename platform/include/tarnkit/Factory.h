@@ -16,18 +16,18 @@ class Factory : public Object, public virtual Smp::IFactory {
   public:
     Factory(Smp::String8 shortName, Smp::IObject* parent)
         : Object(shortName, shortName, parent, false),
-          uuid(Utils::GenerateUuid(shortName)),
-          typeName(typeNameOf()) {}
+          uuid_(Utils::GenerateUuid(shortName)),
+          typeName_(typeNameOf()) {}
     ~Factory() override = default;
 
-    Smp::Uuid GetUuid() const override { return uuid; }
+    Smp::Uuid GetUuid() const override { return uuid_; }
     Smp::IComponent* CreateInstance(Smp::String8 name, Smp::String8 description,
                                     Smp::IComposite* parent) override {
         // A throwing constructor releases the memory itself.
         return new T(name, description, dynamic_cast<Smp::IObject*>(parent));
     }
     void DeleteInstance(Smp::IComponent* instance) override { delete instance; }
-    Smp::String8 GetTypeName() const override { return typeName.c_str(); }
+    Smp::String8 GetTypeName() const override { return typeName_.c_str(); }
 
   private:
     static std::string typeNameOf() {
@@ -35,8 +35,8 @@ class Factory : public Object, public virtual Smp::IFactory {
         return Utils::DemangledTypeName(mangled[0] == '*' ? mangled + 1 : mangled);
     }
 
-    Smp::Uuid uuid;
-    std::string typeName;
+    Smp::Uuid uuid_;
+    std::string typeName_;
 };
 
 }  // namespace tarnkit

@@ -18,9 +18,9 @@ class Object : public virtual Smp::IObject {
     Smp::IObject* GetChild(Smp::String8 name) const override;
 
   private:
-    std::string name;
-    std::string description;
-    Smp::IObject* parent;
+    std::string name_;
+    std::string description_;
+    Smp::IObject* parent_;
 };
 
 }  // namespace tarnkit

@@ -102,23 +102,23 @@ std::string floatText(T v) {
 
 AnySimple::AnySimple() noexcept : AnySimple(PrimitiveTypeKind::PTK_None) {}
 
-AnySimple::AnySimple(PrimitiveTypeKind kind) noexcept : value{}, type(kind) {}
+AnySimple::AnySimple(PrimitiveTypeKind kind) noexcept : value{}, type_(kind) {}
 
 AnySimple::AnySimple(const AnySimple& other)
-    : value(other.value), type(other.type), text(other.text), hasText(other.hasText) {
-    if (hasText) {
-        value.string8Value = text.c_str();
+    : value(other.value), type_(other.type_), text_(other.text_), hasText_(other.hasText_) {
+    if (hasText_) {
+        value.string8Value = text_.c_str();
     }
 }
 
 AnySimple& AnySimple::operator=(const AnySimple& other) {
     if (this != &other) {
-        text = other.text;
+        text_ = other.text_;
         value = other.value;
-        type = other.type;
-        hasText = other.hasText;
-        if (hasText) {
-            value.string8Value = text.c_str();
+        type_ = other.type_;
+        hasText_ = other.hasText_;
+        if (hasText_) {
+            value.string8Value = text_.c_str();
         }
     }
     return *this;
@@ -165,17 +165,17 @@ void AnySimple::SetValue(PrimitiveTypeKind kind, String8 v) {
     if (kind != PrimitiveTypeKind::PTK_String8) {
         kindMismatch(kind, "String8");
     }
-    hasText = v != nullptr;
-    text = hasText ? v : "";
-    value.string8Value = hasText ? text.c_str() : nullptr;
-    type = kind;
+    hasText_ = v != nullptr;
+    text_ = hasText_ ? v : "";
+    value.string8Value = hasText_ ? text_.c_str() : nullptr;
+    type_ = kind;
 }
 
 void AnySimple::setNumber(PrimitiveTypeKind kind, const Value& number) {
     value = number;
-    type = kind;
-    hasText = false;
-    text.clear();
+    type_ = kind;
+    hasText_ = false;
+    text_.clear();
 }
 
 std::string toString(const AnySimple& any) {

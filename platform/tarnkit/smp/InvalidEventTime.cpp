@@ -12,7 +12,7 @@ InvalidEventTime::InvalidEventTime(Duration currentTime, Duration delay)
                            " ns: the time leaves the range of a Duration") {}
 
 InvalidEventTime::InvalidEventTime(Duration currentTime, Duration delay, const std::string& message)
-    : std::invalid_argument(message), currentTime(currentTime), delay(delay) {}
+    : std::invalid_argument(message), currentTime_(currentTime), delay_(delay) {}
 
 InvalidEventTime::~InvalidEventTime() = default;
 

@@ -11,16 +11,16 @@ namespace {
 template <std::size_t N>
 using Names = const char* const[N];
 
-Names<16> primitiveTypeNames = {"PTK_None",    "PTK_Char8",    "PTK_Bool",     "PTK_Int8",
-                                "PTK_UInt8",   "PTK_Int16",    "PTK_UInt16",   "PTK_Int32",
-                                "PTK_UInt32",  "PTK_Int64",    "PTK_UInt64",   "PTK_Float32",
-                                "PTK_Float64", "PTK_Duration", "PTK_DateTime", "PTK_String8"};
-Names<5> componentStateNames = {"CSK_Created", "CSK_Publishing", "CSK_Configured", "CSK_Connected",
-                                "CSK_Disconnected"};
-Names<10> simulatorStateNames = {
+Names<16> _primitiveTypeNames = {"PTK_None",    "PTK_Char8",    "PTK_Bool",     "PTK_Int8",
+                                 "PTK_UInt8",   "PTK_Int16",    "PTK_UInt16",   "PTK_Int32",
+                                 "PTK_UInt32",  "PTK_Int64",    "PTK_UInt64",   "PTK_Float32",
+                                 "PTK_Float64", "PTK_Duration", "PTK_DateTime", "PTK_String8"};
+Names<5> _componentStateNames = {"CSK_Created", "CSK_Publishing", "CSK_Configured", "CSK_Connected",
+                                 "CSK_Disconnected"};
+Names<10> _simulatorStateNames = {
     "SSK_Building", "SSK_Connecting", "SSK_Initialising", "SSK_Standby", "SSK_Executing",
     "SSK_Storing",  "SSK_Restoring",  "SSK_Reconnecting", "SSK_Exiting", "SSK_Aborting"};
-Names<4> viewNames = {"VK_None", "VK_Debug", "VK_Expert", "VK_All"};
+Names<4> _viewNames = {"VK_None", "VK_Debug", "VK_Expert", "VK_All"};
 
 // The text of a value outside an enumeration; kept for the life of the process so that the
 // pointer handed out stays valid.
@@ -53,29 +53,29 @@ std::ostream& writeName(std::ostream& os, Kind kind, Names<N>& names) {
 }  // namespace
 
 const char* toString(PrimitiveTypeKind kind) {
-    return nameOf(kind, primitiveTypeNames);
+    return nameOf(kind, _primitiveTypeNames);
 }
 const char* toString(ComponentStateKind kind) {
-    return nameOf(kind, componentStateNames);
+    return nameOf(kind, _componentStateNames);
 }
 const char* toString(SimulatorStateKind kind) {
-    return nameOf(kind, simulatorStateNames);
+    return nameOf(kind, _simulatorStateNames);
 }
 const char* toString(ViewKind kind) {
-    return nameOf(kind, viewNames);
+    return nameOf(kind, _viewNames);
 }
 
 std::ostream& operator<<(std::ostream& os, PrimitiveTypeKind kind) {
-    return writeName(os, kind, primitiveTypeNames);
+    return writeName(os, kind, _primitiveTypeNames);
 }
 std::ostream& operator<<(std::ostream& os, ComponentStateKind kind) {
-    return writeName(os, kind, componentStateNames);
+    return writeName(os, kind, _componentStateNames);
 }
 std::ostream& operator<<(std::ostream& os, SimulatorStateKind kind) {
-    return writeName(os, kind, simulatorStateNames);
+    return writeName(os, kind, _simulatorStateNames);
 }
 std::ostream& operator<<(std::ostream& os, ViewKind kind) {
-    return writeName(os, kind, viewNames);
+    return writeName(os, kind, _viewNames);
 }
 
 }  // namespace Smp

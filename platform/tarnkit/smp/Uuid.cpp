@@ -9,7 +9,7 @@ namespace Smp {
 
 namespace {
 
-constexpr std::size_t textLength = 36;
+constexpr std::size_t _textLength = 36;
 
 bool isDash(std::size_t position) {
     return position == 8 || position == 13 || position == 18 || position == 23;
@@ -22,12 +22,12 @@ bool isDash(std::size_t position) {
 
 }  // namespace
 
-Uuid::Uuid(String8 text) : bytes{} {
-    if (text == nullptr || std::strlen(text) != textLength) {
+Uuid::Uuid(String8 text) : bytes_{} {
+    if (text == nullptr || std::strlen(text) != _textLength) {
         badText(text);
     }
     std::size_t byte = 0;
-    for (std::size_t position = 0; position < textLength; ++position) {
+    for (std::size_t position = 0; position < _textLength; ++position) {
         if (isDash(position)) {
             if (text[position] != '-') {
                 badText(text);
@@ -39,20 +39,20 @@ Uuid::Uuid(String8 text) : bytes{} {
         if (high < 0 || low < 0) {
             badText(text);
         }
-        bytes[byte++] = static_cast<UInt8>(high * 16 + low);
+        bytes_[byte++] = static_cast<UInt8>(high * 16 + low);
         ++position;
     }
 }
 
 std::string Uuid::toString() const {
-    std::string text(textLength, '-');
+    std::string text(_textLength, '-');
     std::size_t at = 0;
-    for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+    for (std::size_t byte = 0; byte < bytes_.size(); ++byte) {
         if (byte == 4 || byte == 6 || byte == 8 || byte == 10) {
             ++at;  // over the dash
         }
-        text[at++] = corvanite::_hexDigits[bytes[byte] >> 4];
-        text[at++] = corvanite::_hexDigits[bytes[byte] & 0x0f];
+        text[at++] = corvanite::_hexDigits[bytes_[byte] >> 4];
+        text[at++] = corvanite::_hexDigits[bytes_[byte] & 0x0f];
     }
     return text;
 }

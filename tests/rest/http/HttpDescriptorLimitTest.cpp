@@ -23,14 +23,14 @@ namespace corvanite {
 namespace rest {
 namespace {
 
-constexpr rlim_t softLimit = 100;
-constexpr rlim_t hardLimit = 200;
+constexpr rlim_t _softLimit = 100;
+constexpr rlim_t _hardLimit = 200;
 
 // In the child: serves until the parent closes its end of `control`; reports "<port> <soft
 // limit after start>" on `report`.
 [[noreturn]] void serve(int report, int control) {
     try {
-        const rlimit low{softLimit, hardLimit};
+        const rlimit low{_softLimit, _hardLimit};
         if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(2);
         HttpServer server;
         server.GET("/*", [](const HttpReq*, HttpResp* response) { response->String("ok"); });
@@ -95,18 +95,18 @@ TEST(HttpDescriptorLimitTest, ConnectionsBeyondWhatTheDescriptorsAllowAreRefused
     unsigned long long soft = 0;
     ASSERT_EQ(std::fscanf(fromChild, "%u %llu", &port, &soft), 2);
     std::fclose(fromChild);
-    EXPECT_EQ(soft, hardLimit);  // raised
+    EXPECT_EQ(soft, _hardLimit);  // raised
 
     std::vector<int> open;
     int served = 0;
     int refused = 0;
-    for (rlim_t i = 0; i < hardLimit + 50; ++i) {
+    for (rlim_t i = 0; i < _hardLimit + 50; ++i) {
         const Outcome outcome = ask(static_cast<unsigned short>(port), open);
         ASSERT_NE(outcome, Outcome::Waiting) << "connection " << i << " left waiting";
         ++(outcome == Outcome::Served ? served : refused);
     }
     EXPECT_GT(served, 0);
-    EXPECT_LT(served, static_cast<int>(hardLimit));
+    EXPECT_LT(served, static_cast<int>(_hardLimit));
     EXPECT_GT(refused, 0);
     // The first connections are still served.
     const std::string again = "GET /again HTTP/1.1\r\nHost: h\r\n\r\n";

@@ -34,7 +34,7 @@ HttpRouter withAccess() {
     return router;
 }
 
-const std::vector<std::pair<std::string, std::string>> accessHeaders = {
+const std::vector<std::pair<std::string, std::string>> _accessHeaders = {
     {"Access-Control-Allow-Origin", "*"}};
 
 TEST(HttpRepliesTest, ServerRepliesArePlainTextWithoutExtraHeaders) {
@@ -86,7 +86,7 @@ TEST(HttpRepliesTest, AnswerRunsTheRouteOrSaysNotFound) {
 
     const HttpResp failed = answered(router, get("/boom"));
     EXPECT_EQ(failed.body(), "500 Internal Server Error : boom");
-    EXPECT_EQ(failed.headers(), accessHeaders);
+    EXPECT_EQ(failed.headers(), _accessHeaders);
     EXPECT_EQ(answered(router, get("/int")).status(), 500);
 }
 
@@ -129,7 +129,7 @@ TEST(HttpRepliesTest, FillThatThrowsBecomesAnInternalError) {
         withAccess(), [](HttpResp&) { throw std::runtime_error("late failure"); }, reply);
     EXPECT_EQ(reply.status(), 500);
     EXPECT_EQ(reply.body(), "500 Internal Server Error : late failure");
-    EXPECT_EQ(reply.headers(), accessHeaders);
+    EXPECT_EQ(reply.headers(), _accessHeaders);
 }
 
 TEST(HttpRepliesTest, ReplyToHeadKeepsItsLengthWithoutABody) {

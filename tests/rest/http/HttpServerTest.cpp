@@ -850,7 +850,7 @@ class HeldCompletion {
     std::optional<HttpCompletion> completion_;
 };
 
-constexpr auto longDeadline = std::chrono::seconds(30);
+constexpr auto _longDeadline = std::chrono::seconds(30);
 
 // Routes that defer: "/held" hands its completion to the test, "/soon" to a thread that
 // completes it at once, "/self" completes itself before it returns, "/late" lets its deadline
@@ -860,10 +860,10 @@ class HttpDeferTest : public ::testing::Test {
     void SetUp() override {
         server_->GET("/held", [this](const HttpReq*, HttpResp* response) {
             response->add_header("X-Before", "kept");
-            held_.hold(response->defer(longDeadline, timedOut()));
+            held_.hold(response->defer(_longDeadline, timedOut()));
         });
         server_->GET("/soon", [this](const HttpReq*, HttpResp* response) {
-            const HttpCompletion complete = response->defer(longDeadline, timedOut());
+            const HttpCompletion complete = response->defer(_longDeadline, timedOut());
             std::lock_guard<std::mutex> lock(threadsMutex_);
             threads_.emplace_back([this, complete] {
                 const auto completer = std::this_thread::get_id();
@@ -875,7 +875,7 @@ class HttpDeferTest : public ::testing::Test {
             });
         });
         server_->GET("/self", [this](const HttpReq*, HttpResp* response) {
-            response->defer(longDeadline,
+            response->defer(_longDeadline,
                             timedOut())([](HttpResp& r) { r.String("completed early"); });
         });
         server_->GET("/late", [this](const HttpReq*, HttpResp* response) {
@@ -986,7 +986,7 @@ TEST_F(HttpDeferTest, WhileAReplyWaitsEveryOtherConnectionIsServed) {
     Client waiting(server_->port());
     waiting.send(Client::requestText("GET", "/held", ""));
     const HttpCompletion complete = held_.wait();
-    for (std::size_t i = 0; i < HttpListener::IoThreads; ++i) {
+    for (std::size_t i = 0; i < HttpListener::ioThreads; ++i) {
         Client other(server_->port());
         EXPECT_EQ(other.request("GET", "/fast").body(), "fast");
     }
@@ -1055,7 +1055,7 @@ TEST_F(HttpServerTest, AnEmptyLineBeforeARequestIsIgnoredWhenItComesInPieces) {
 TEST_F(HttpServerTest, ADeferredReplyHoldsItsBodysRoomUntilItIsSent) {
     HeldCompletion held;
     server_.POST("/kept", [&held](const HttpReq*, HttpResp* response) {
-        held.hold(response->defer(longDeadline, [](HttpResp& r) { r.String("timed out"); }));
+        held.hold(response->defer(_longDeadline, [](HttpResp& r) { r.String("timed out"); }));
     });
     server_.set_body_budget(1000);
     start();

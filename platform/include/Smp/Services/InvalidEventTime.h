@@ -19,12 +19,12 @@ class InvalidEventTime : public std::invalid_argument {
     InvalidEventTime(Duration currentTime, Duration delay, const std::string& message);
     ~InvalidEventTime() override;
 
-    Duration GetCurrentTime() const noexcept { return currentTime; }
-    Duration GetDelay() const noexcept { return delay; }
+    Duration GetCurrentTime() const noexcept { return currentTime_; }
+    Duration GetDelay() const noexcept { return delay_; }
 
   private:
-    Duration currentTime;
-    Duration delay;
+    Duration currentTime_;
+    Duration delay_;
 };
 
 }  // namespace Services

@@ -22,10 +22,10 @@ struct LogRecord {
 
 // How many records the kernel's logger keeps: the newest ones, so that a long simulation's
 // memory does not grow with its log.
-constexpr std::size_t logRecordLimit = 100000;
+constexpr std::size_t _logRecordLimit = 100000;
 
 // Implemented by the kernel's logger, for tests: the messages logged since the last clear, the
-// newest `logRecordLimit` of them when there were more, oldest first.
+// newest `_logRecordLimit` of them when there were more, oldest first.
 class ILogRecorder {
   public:
     virtual ~ILogRecorder() = default;
