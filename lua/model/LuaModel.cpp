@@ -129,16 +129,17 @@ LuaModel::EntryPoint::~EntryPoint() = default;
 // logged. The stack is left as it was found.
 void LuaModel::EntryPoint::Execute() const {
     lua_State* L = luaFunction.lua_state();
-    if (lua_checkstack(L, 2) == 0) {
+    if (lua_checkstack(L, 3) == 0) {
         owner->logError(this, "entry point '" + std::string(GetName()) +
                                   "': no room on the Lua stack for the call");
         return;
     }
     const int top = lua_gettop(L);
+    const int handler = ProtectedCall::pushHandler(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, luaFunction.registry_index());
     lua_rawgeti(L, LUA_REGISTRYINDEX, modelObject.registry_index());
     std::string error;
-    if (!ProtectedCall::run(L, 1, 0, error, ProtectedCall::Report::traceback)) {
+    if (!ProtectedCall::run(L, 1, 0, error, handler)) {
         owner->logError(this, error);
     }
     lua_settop(L, top);
@@ -202,7 +203,8 @@ void LuaModel::call(Smp::String8 name) {
     lua_State* L = luaState.lua_state();
     std::string refusal;
     {
-        StackRestore restore(L);
+        StackRestore restore(L, 1);
+        const int handler = ProtectedCall::pushHandler(L);
         modelTable.push(L);
         LuaStack::getField(L, -1, name);
         if (lua_isnil(L, -1)) {
@@ -212,7 +214,7 @@ void LuaModel::call(Smp::String8 name) {
         if (refusal.empty()) {
             sol::stack::push(L, this);
             std::string error;
-            if (!ProtectedCall::run(L, 1, 0, error, ProtectedCall::Report::traceback)) {
+            if (!ProtectedCall::run(L, 1, 0, error, handler)) {
                 logError(this, error);
             }
             return;

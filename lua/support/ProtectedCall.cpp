@@ -48,28 +48,18 @@ const lua_State* mainThread(lua_State* L) {
 
 }  // namespace
 
-bool ProtectedCall::run(lua_State* L, int nargs, int nresults, std::string& error, Report report) {
-    int handler = 0;
-    if (report == Report::traceback) {
-        if (!lua_checkstack(L, 1)) {
-            lua_pop(L, nargs + 1);
-            error = "not enough space left on Lua stack";
-            return false;
-        }
-        handler = lua_gettop(L) - nargs;
-        lua_pushcfunction(L, &messageHandler);  // a light C function: no allocation
-        lua_insert(L, handler);
-    }
-    const int status = lua_pcall(L, nargs, nresults, handler);
-    if (handler != 0) {
-        lua_remove(L, handler);
-    }
-    if (status == LUA_OK) {
+bool ProtectedCall::run(lua_State* L, int nargs, int nresults, std::string& error, int handler) {
+    if (lua_pcall(L, nargs, nresults, handler) == LUA_OK) {
         return true;
     }
     error = errorText(L, -1);
     lua_pop(L, 1);
     return false;
+}
+
+int ProtectedCall::pushHandler(lua_State* L) {
+    lua_pushcfunction(L, &messageHandler);
+    return lua_gettop(L);
 }
 
 void ProtectedCall::runOrThrow(lua_State* L, int nargs, int nresults) {

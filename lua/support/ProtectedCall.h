@@ -10,16 +10,17 @@ namespace lua {
 // whose metatable has __tostring as what that gives, any other value as a fallback text.
 class ProtectedCall {
   public:
-    // What a failed call's text holds: the error's text alone, or followed by Lua's traceback
-    // (messageHandler, placed below the function for the call as lua.c's docall places it).
-    enum class Report { text, traceback };
-
     // Calls the function pushed below its `nargs` arguments; its `nresults` results stay on the
-    // stack. On failure pops the error value and gives false, with its text in `error`
-    // (fallback: "(error object is a <type> value)"). Raises no Lua error, and allocates nothing
+    // stack. `handler` is the stack position of a message handler below the function (from
+    // pushHandler), or 0 for none. On failure pops the error value and gives false, with its
+    // text in `error` (with the handler: followed by Lua's traceback; without a text of its
+    // own: "(error object is a <type> value)"). Raises no Lua error, and allocates nothing
     // unless the call fails.
-    static bool run(lua_State* L, int nargs, int nresults, std::string& error,
-                    Report report = Report::text);
+    static bool run(lua_State* L, int nargs, int nresults, std::string& error, int handler = 0);
+    // Pushes messageHandler, a light C function (nothing is allocated), and gives its position:
+    // pushed before the function that run() is to call, as lua.c's docall places its handler.
+    // Needs room for one value on the stack.
+    static int pushHandler(lua_State* L);
     // The same, throwing LuaError with the error's text on failure; an error value that is no
     // string is kept for the binding to raise again (keepRaised).
     static void runOrThrow(lua_State* L, int nargs, int nresults);
