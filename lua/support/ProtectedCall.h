@@ -17,13 +17,13 @@ class ProtectedCall {
     // own: "(error object is a <type> value)"). Raises no Lua error, and allocates nothing
     // unless the call fails.
     static bool run(lua_State* L, int nargs, int nresults, std::string& error, int handler = 0);
+    // The same without a handler, throwing LuaError with the error's text on failure; an error
+    // value that is no string is kept for the binding to raise again (keepRaised).
+    static void runOrThrow(lua_State* L, int nargs, int nresults);
     // Pushes messageHandler, a light C function (nothing is allocated), and gives its position:
     // pushed before the function that run() is to call, as lua.c's docall places its handler.
     // Needs room for one value on the stack.
     static int pushHandler(lua_State* L);
-    // The same, throwing LuaError with the error's text on failure; an error value that is no
-    // string is kept for the binding to raise again (keepRaised).
-    static void runOrThrow(lua_State* L, int nargs, int nresults);
 
     // Pops the error value on top. One that is no string is kept in the state, in place of the
     // one kept before, and the state's main thread is given; null otherwise, or when there is
