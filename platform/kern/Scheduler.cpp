@@ -26,8 +26,10 @@ constexpr std::chrono::hours _longestWait{1};
 
 // How long the thread keeps looking for more outside work after the `posted` hook ran, before
 // it waits: outside work tends to come in runs (a client's next request follows its reply),
-// and a thread still awake takes it without the wake-up of a waiting one.
-constexpr std::chrono::microseconds _watchAfterPosted{50};
+// and a thread still awake takes it without the wake-up of a waiting one. A loopback client's
+// round trip takes about 50 us: the watch covers it with room, so that it does not depend on
+// a few microseconds more or less.
+constexpr std::chrono::microseconds _watchAfterPosted{100};
 
 [[noreturn]] void throwUnknownEvent(EventId id) {
     throw std::invalid_argument("the scheduler holds no event " + std::to_string(id));
