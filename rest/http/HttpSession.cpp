@@ -351,10 +351,13 @@ void HttpSession::on_read_error(beast::error_code ec) {
 }
 
 // The request is not served: its reply goes out, then the connection ends. A page of another
-// origin can read the reason when the request was on a route.
+// origin can read the reason when the request was on a route. What its body holds is dropped
+// and given back at once, not when the lingering connection ends.
 void HttpSession::refuse(HttpResp reply) {
     const HttpRouter& router = listener_.router();
     if (router.isRouted(pathOf(*parser_, buffer_))) router.addAccessHeaders(reply);
+    parser_.reset();
+    bodyHold_.release();
     do_write(HttpReplies::message(router, reply, 11, false, false));
 }
 

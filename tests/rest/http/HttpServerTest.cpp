@@ -380,19 +380,22 @@ Response untilStatusIsNot(unsigned short port, const std::string& request, unsig
 }
 
 // A client that has sent its request but for the rest of its body: it holds what has arrived,
-// once a probe is refused for it. The budget goes to whoever comes first, so a probe that comes
-// while the holder's bytes arrive may take the room, and the holder is refused instead: then
-// another holder is sent. Null when no probe is refused within a generous while.
+// once two probes in a row are refused for it. The budget goes to whoever comes first, so a
+// probe that comes while the holder's bytes arrive may take the room, and the holder is refused
+// instead; a probe sent after that one has been refused finds the room free again. Then another
+// holder is sent. Null when no holder is seen within a generous while.
 std::unique_ptr<Client> holding(unsigned short port, const std::string& partial,
                                 const std::string& probe) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
         auto holder = std::make_unique<Client>(port);
         holder->send(partial);
+        int refusals = 0;
         while (!holder->hasReplyWaiting() && std::chrono::steady_clock::now() < until) {
             Client client(port);
             client.send(probe);
-            if (client.receive().result_int() == 503u) return holder;
+            refusals = client.receive().result_int() == 503u ? refusals + 1 : 0;
+            if (refusals == 2) return holder;
         }
     }
     return nullptr;
@@ -449,6 +452,22 @@ TEST_F(HttpServerTest, BodiesBeyondTheBudgetGet503) {
     leaving.reset();
     EXPECT_EQ(untilStatusIsNot(server_.port(), more, 503).body(),
               "POST more  " + std::string(300, 'm'));
+}
+
+// A request refused while its body arrives gives its room back at once, not when its client
+// leaves: the client below reads its 400 and stays, and the connection lingers a long while.
+TEST_F(HttpServerTest, ARefusedBodyGivesBackItsRoomAtOnce) {
+    using std::chrono::milliseconds;
+    server_.set_body_budget(1000);
+    server_.set_timeouts({milliseconds(60000), milliseconds(60000), milliseconds(60000)});
+    start();
+    Client refused(server_.port());
+    refused.send("POST /api/bad HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n320\r\n" +
+                 std::string(800, 'c') + "\r\nzz\r\n");
+    ASSERT_EQ(refused.receive().result_int(), 400u);
+    const std::string body(900, 'b');
+    EXPECT_EQ(Client(server_.port()).request("POST", "/api/next", body).body(),
+              "POST next  " + body);
 }
 
 // The lines reported so far, and a wait for the first that holds a text.
