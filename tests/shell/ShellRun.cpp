@@ -49,6 +49,17 @@ namespace {
     _exit(127);
 }
 
+// What a failed wait reports: the turn it was at and the ends of both outputs.
+std::string seenSoFar(const std::vector<Turn>& turns, std::size_t turn, const ShellResult& result) {
+    const auto end = [](const std::string& text) {
+        return text.substr(text.size() > 400 ? text.size() - 400 : 0);
+    };
+    const std::string at =
+        turn < turns.size() ? "awaiting \"" + turns[turn].awaited + "\"" : "every turn taken";
+    return at + "; output ends: \"" + end(result.out) + "\"; errors end: \"" + end(result.err) +
+           "\"";
+}
+
 // Types each turn's text (or sends its signal to the shell) once its awaited text has appeared
 // in the output, and reads both outputs until they close. Through pipes the input is closed once
 // written. A terminal is not closed: once every turn is typed, its end-of-file character is typed
@@ -83,7 +94,7 @@ void exchange(pid_t pid, int in, int out, int err, const std::vector<Turn>& turn
                          {pending.empty() ? -1 : in, POLLOUT, 0}};
         const int ready = poll(fds, 3, terminal ? 200 : 20000);
         if (ready < 0 || (ready == 0 && (!terminal || ++quiet > 100))) {
-            fail("waiting for the shell");
+            fail("waiting for the shell (" + seenSoFar(turns, turn, result) + ")");
         }
         if (ready == 0) {
             if (typedAll && write(in, &endOfFile, 1) != 1) {
