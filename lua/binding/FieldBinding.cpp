@@ -10,10 +10,14 @@
 #include "OutsideAccess.h"
 #include "Smp/ISimpleArrayField.h"
 #include "Smp/ISimpleField.h"
+#include "support/InterruptOnSigint.h"
+#include "support/LuaError.h"
 #include "support/LuaStack.h"
 #include "support/StackRestore.h"
 
 using corvanite::lua::ArrayFieldWriter;
+using corvanite::lua::InterruptOnSigint;
+using corvanite::lua::LuaError;
 using corvanite::lua::LuaStack;
 using corvanite::lua::LuaValues;
 using corvanite::lua::StackRestore;
@@ -46,9 +50,24 @@ Smp::AnySimple convertElement(Kind kind, lua_State* L, int index) {
 
 const ArrayFieldWriter::Policy _arrayPolicy{-1, &refuseLength, &convertElement};
 
+// Whether the failure is the script's interruption (Ctrl-C), raised while its table was read.
+bool isInterruption(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LuaError& e) {
+        return std::string(e.what()) == InterruptOnSigint::interruption;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Every element from the Lua table (or table-like userdata) of the field's size, in order:
 // converted on the script's thread, then written in one access: the elements before a failing
-// one, or all of them.
+// one, or all of them. When the failure is the script's interruption, the elements before it
+// are written only if that needs no wait: the script has asked to stop waiting.
 void setArrayValue(Smp::ISimpleArrayField& field, Kind kind, const sol::object& value) {
     lua_State* L = value.lua_state();
     const StackRestore restore(L, 1);
@@ -64,11 +83,14 @@ void setArrayValue(Smp::ISimpleArrayField& field, Kind kind, const sol::object& 
         failure = std::current_exception();
     }
     if (!elements.empty()) {
-        corvanite::lua::accessOutside(L, &field, [&field, &elements] {
-            for (Smp::UInt64 i = 0; i < elements.size(); ++i) {
-                field.SetValue(i, elements[i]);
-            }
-        });
+        corvanite::lua::accessOutside(
+            L, &field,
+            [&field, &elements] {
+                for (Smp::UInt64 i = 0; i < elements.size(); ++i) {
+                    field.SetValue(i, elements[i]);
+                }
+            },
+            isInterruption(failure));
     }
     if (failure) {
         std::rethrow_exception(failure);

@@ -36,14 +36,18 @@ Smp::ISimulator* simulatorOf(Smp::IObject* object) {
     return nullptr;
 }
 
-void accessOutside(lua_State* L, Smp::IObject* object, const std::function<void()>& work) {
+void accessOutside(lua_State* L, Smp::IObject* object, const std::function<void()>& work,
+                   bool interrupted) {
     auto* rule = dynamic_cast<kern::IOutsideAccess*>(simulatorOf(object));
     if (rule == nullptr) {
         work();
         return;
     }
     std::string interruption;
-    if (!rule->Access(work, [L, &interruption] { return raisedByHook(L, interruption); })) {
+    const auto poll = [L, interrupted, &interruption] {
+        return interrupted || raisedByHook(L, interruption);
+    };
+    if (!rule->Access(work, poll) && !interrupted) {
         // Raised by the binding once this frame has gone.
         throw LuaError(interruption);
     }

@@ -16,9 +16,12 @@ Smp::ISimulator* simulatorOf(Smp::IObject* object);
 // such a simulator (none, or a kernel without the rule) it runs directly. While it waits for
 // the scheduler's thread or the access lock, an interruption of L's code (a hook that raises an
 // error, as the shell's Ctrl-C arms) ends the wait: the work is withdrawn, or waited for when it
-// has started, then LuaError with the hook's error text is thrown. `work` must not touch a Lua
-// state: it may run on another thread.
-void accessOutside(lua_State* L, Smp::IObject* object, const std::function<void()>& work);
+// has started, then LuaError with the hook's error text is thrown. With `interrupted`, L's code
+// has been interrupted already and its error is on its way: work that has to wait is withdrawn
+// at the first look, and nothing is thrown for it. `work` must not touch a Lua state: it may
+// run on another thread.
+void accessOutside(lua_State* L, Smp::IObject* object, const std::function<void()>& work,
+                   bool interrupted = false);
 
 }  // namespace lua
 }  // namespace corvanite

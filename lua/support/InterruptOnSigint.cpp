@@ -24,7 +24,7 @@ void handleSigint(void (*handler)(int), struct sigaction* previous) {
 void raiseInterrupted(lua_State* L, lua_Debug*) {
     lua_sethook(L, nullptr, 0, 0);
     handleSigint(onSigint, nullptr);
-    lua_pushliteral(L, "interrupted!");
+    lua_pushstring(L, InterruptOnSigint::interruption);
     lua_error(L);
 }
 

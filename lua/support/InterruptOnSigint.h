@@ -12,6 +12,9 @@ namespace lua {
 
 class InterruptOnSigint {
   public:
+    // The error's text.
+    static constexpr const char* interruption = "interrupted!";
+
     explicit InterruptOnSigint(lua_State* L);
     InterruptOnSigint(const InterruptOnSigint&) = delete;
     InterruptOnSigint& operator=(const InterruptOnSigint&) = delete;

@@ -25,7 +25,10 @@ const char* const _ctrlC = "\x03";
 
 class ShellTest : public ::testing::Test {
   protected:
-    void SetUp() override { dir_ = corvanite::test::makeTempDir(); }
+    void SetUp() override {
+        dir_ = corvanite::test::makeTempDir();
+        spinning_ = dir_ + "/spinning";
+    }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // A script file in the test's directory; gives its path.
@@ -63,6 +66,31 @@ class ShellTest : public ::testing::Test {
                           "print('spinning')\n");
     }
 
+    // A simulation whose entry point keeps the scheduler's thread for as long as the marker
+    // file `spinning_` exists; the model publishes `count` (which its entry point `step` counts
+    // up) and the array `pair`. The script returns once the entry point has started.
+    std::string spinningWhileMarked() {
+        const std::string started = dir_ + "/not-started";
+        corvanite::test::writeFile(started, "");
+        corvanite::test::writeFile(spinning_, "");
+        return spinnerSimulation(
+            "model = {\n"
+            "  publish = function(m) m:Publish { output = { count = 0, pair = { 0, 0 } } } end,\n"
+            "  configure = function(m)\n"
+            "    m:AddEntryPoint('spin', '', function()\n"
+            "      os.remove('" +
+                started +
+                "')\n"
+                "      while os.rename('" +
+                spinning_ + "', '" + spinning_ +
+                "') do end\n"
+                "    end)\n"
+                "    m:AddEntryPoint('step', '', function(self) self.count = self.count + 1 end)\n"
+                "  end,\n"
+                "}\n",
+            started);
+    }
+
     ShellRun shell(std::vector<std::string> arguments, std::string input = "") {
         ShellRun run;
         run.arguments = std::move(arguments);
@@ -73,6 +101,7 @@ class ShellTest : public ::testing::Test {
     }
 
     std::string dir_;
+    std::string spinning_;  // the marker of spinningWhileMarked()
 };
 
 // Both error lines carry the same text, which starts with `start`.
@@ -547,33 +576,14 @@ TEST_F(ShellTest, CtrlCEndsAWaitForTheSchedulerAndWithdrawsItsWork) {
         {"array write", "spinner.pair.Value = {3, 4}"},
         {"execute", "spinner:GetEntryPoint('step'):Execute()"},
     };
-    const std::string started = dir_ + "/not-started";
-    const std::string spinning = dir_ + "/spinning";
-    const std::string simulation = spinnerSimulation(
-        "model = {\n"
-        "  publish = function(m) m:Publish { output = { count = 0, pair = { 0, 0 } } } end,\n"
-        "  configure = function(m)\n"
-        "    m:AddEntryPoint('spin', '', function()\n"
-        "      os.remove('" +
-            started +
-            "')\n"
-            "      while os.rename('" +
-            spinning + "', '" + spinning +
-            "') do end\n"
-            "    end)\n"
-            "    m:AddEntryPoint('step', '', function(self) self.count = self.count + 1 end)\n"
-            "  end,\n"
-            "}\n",
-        started);
     for (const AccessCase& c : cases) {
         SCOPED_TRACE(c.name);
-        corvanite::test::writeFile(started, "");
-        corvanite::test::writeFile(spinning, "");
+        const std::string simulation = spinningWhileMarked();
         ShellRun run = shell({simulation});
         // The prompt comes once the script has seen the entry point start.
         run.turns = {{_primaryPrompt, std::string("print('wait' .. 'ing') ") + c.access + "\n"},
                      {"waiting", _ctrlC},
-                     {_primaryPrompt, "os.remove('" + spinning +
+                     {_primaryPrompt, "os.remove('" + spinning_ +
                                           "') sim:Hold(true) print('count ' .. "
                                           "spinner.count.Value)\n"},
                      {_primaryPrompt, "print(6 * 7)\n"}};
@@ -584,6 +594,24 @@ TEST_F(ShellTest, CtrlCEndsAWaitForTheSchedulerAndWithdrawsItsWork) {
         EXPECT_NE(result.out.find("count 0"), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("42"), std::string::npos) << result.out;
     }
+}
+
+// Ctrl-C while the table of an array write is read (here while its __index runs, from a SIGINT
+// that it has a process send to the shell) ends the write at once: the element read before it
+// is not waited for behind the scheduler's thread, and the prompt goes on.
+TEST_F(ShellTest, CtrlCWhileAnArrayIsReadEndsItsWriteAtOnce) {
+    ShellRun run = shell({spinningWhileMarked()});
+    const std::string interruptingTable =
+        "setmetatable({3}, {__len = function() return 2 end, __index = function() "
+        "os.execute('(sleep 0.5; kill -INT $PPID) &') "
+        "local began = os.clock() while os.clock() - began < 30 do end return 4 end})";
+    run.turns = {{_primaryPrompt, "spinner.pair.Value = " + interruptingTable + "\n"},
+                 {_primaryPrompt, "os.remove('" + spinning_ + "') sim:Hold(true) print(6 * 7)\n"}};
+    ShellResult result = run.runOnTerminal();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("corvanite: interrupted!\nstack traceback:"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("42"), std::string::npos) << result.out;
 }
 
 // A simulation whose Lua entry point never returns: when the state closes at the end of the
