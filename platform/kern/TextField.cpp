@@ -38,11 +38,11 @@ void TextField::Store(Smp::IStorageWriter* writer) {
 void TextField::Restore(Smp::IStorageReader* reader) {
     Smp::UInt64 length = 0;
     reader->Restore(&length, sizeof length);
-    // Read in pieces so that a damaged length runs out of data instead of memory.
-    constexpr Smp::UInt64 piece = 4096;
+    // Read in blocks so that a damaged length runs out of data instead of memory.
+    constexpr Smp::UInt64 block = 4096;
     std::string restored;
     while (restored.size() < length) {
-        const std::size_t count = std::min(piece, length - restored.size());
+        const std::size_t count = std::min(block, length - restored.size());
         const std::size_t start = restored.size();
         restored.resize(start + count);
         reader->Restore(&restored[start], count);

@@ -1051,7 +1051,7 @@ TEST_F(HttpDeferTest, CompletionAfterStopOrDestructionDoesNothing) {
 
 // An empty line before a request line is ignored also when its CR and LF come apart; a CR
 // followed by anything else is malformed.
-TEST_F(HttpServerTest, AnEmptyLineBeforeARequestIsIgnoredWhenItComesInPieces) {
+TEST_F(HttpServerTest, AnEmptyLineBeforeARequestIsIgnoredWhenItsCrAndLfComeApart) {
     start();
     const std::string request = Client::requestText("GET", "/api/x", "");
     const struct {
